@@ -1,0 +1,70 @@
+# The plug-in and its shared code. JUCE and our sources compile once into the shared-code library
+# that juce_add_plugin creates; every format, test, benchmark and tool links that library.
+
+# The LV2 URI is the plug-in's identity for LV2 hosts: chosen once, never to change.
+set(TALVEN_LV2_URI "https://www.orvex.audio/orvexaudio/plugins/talven-eq-free")
+
+if(TALVEN_BUILD_FORMATS)
+    set(TALVEN_FORMATS VST3 LV2 Standalone)
+else()
+    set(TALVEN_FORMATS "")
+endif()
+
+juce_add_plugin(TalvenEQ
+    PRODUCT_NAME "TALVEN EQ Free"
+    COMPANY_NAME "Orvex"
+    VERSION 1.0.4
+    PLUGIN_MANUFACTURER_CODE Orvx
+    PLUGIN_CODE Tlvf
+    FORMATS ${TALVEN_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    VST3_CATEGORIES Fx
+    LV2URI "${TALVEN_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB_RECURSE TALVEN_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/*.h")
+target_sources(TalvenEQ PRIVATE ${TALVEN_SOURCES})
+target_include_directories(TalvenEQ PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+
+target_compile_definitions(TalvenEQ
+    PUBLIC
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        # Debian's JUCE 7.0.5 ignores the LV2URI argument and falls back to the plug-in name.
+        JucePlugin_LV2URI="${TALVEN_LV2_URI}")
+
+if(TALVEN_LOG_ASSERTIONS)
+    target_compile_definitions(TalvenEQ PUBLIC JUCE_LOG_ASSERTIONS=1)
+endif()
+
+target_link_libraries(TalvenEQ
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+if(TALVEN_RELEASE_LTO)
+    target_link_libraries(TalvenEQ PUBLIC juce::juce_recommended_lto_flags)
+endif()
+
+# Gives an executable the shared code with the definitions and include paths that
+# juce_add_plugin keeps private to the library (the JucePlugin_* macros, the module headers).
+function(talven_link_shared_code target)
+    target_link_libraries(${target} PRIVATE TalvenEQ)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:TalvenEQ,COMPILE_DEFINITIONS>)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:TalvenEQ,INCLUDE_DIRECTORIES>)
+endfunction()

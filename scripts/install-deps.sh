@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests and the host checks need (Debian 12), only when something is missing.
+set -euo pipefail
+
+packages=(
+    juce-modules-source cmake g++ ninja-build ccache pkg-config
+    libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+    xvfb xauth xdotool imagemagick
+    ardour lilv-utils liblilv-dev jalv
+    python3 sox
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

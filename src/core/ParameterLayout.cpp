@@ -1,0 +1,128 @@
+#include "core/ParameterLayout.h"
+
+#include "core/SnappedBool.h"
+#include "core/SnappedChoice.h"
+
+#include <cmath>
+
+namespace talven
+{
+juce::String bandParameterId (int bandNumber, const juce::String& suffix)
+{
+    return "band" + juce::String (bandNumber) + suffix;
+}
+
+const std::array<juce::String, numParameters>& parameterIds()
+{
+    static const std::array<juce::String, numParameters> ids = []
+    {
+        std::array<juce::String, numParameters> result;
+
+        for (int band = 1; band <= numBands; ++band)
+        {
+            result[(size_t) ParamIndex::bandFreq (band)]   = bandParameterId (band, "_freq");
+            result[(size_t) ParamIndex::bandGain (band)]   = bandParameterId (band, "_gain");
+            result[(size_t) ParamIndex::bandQ (band)]      = bandParameterId (band, "_q");
+            result[(size_t) ParamIndex::bandEnable (band)] = bandParameterId (band, "_enable");
+        }
+
+        result[ParamIndex::hpfFreq]        = "hpf_freq";
+        result[ParamIndex::hpfSlope]       = "hpf_slope";
+        result[ParamIndex::hpfEnable]      = "hpf_enable";
+        result[ParamIndex::lpfFreq]        = "lpf_freq";
+        result[ParamIndex::lpfSlope]       = "lpf_slope";
+        result[ParamIndex::lpfEnable]      = "lpf_enable";
+        result[ParamIndex::outputGain]     = "output_gain";
+        result[ParamIndex::analyzerEnable] = "analyzer_enable";
+        return result;
+    }();
+
+    return ids;
+}
+
+const juce::StringArray& slopeChoices()
+{
+    static const juce::StringArray choices { "6 dB/oct", "12 dB/oct", "24 dB/oct", "48 dB/oct" };
+    return choices;
+}
+
+juce::String frequencyText (float hertz)
+{
+    if (hertz >= 1000.0f)
+        return juce::String (hertz / 1000.0f, 1) + " kHz";
+
+    // nearbyint rounds halves to even in the default rounding mode.
+    return juce::String ((int) std::nearbyint (hertz)) + " Hz";
+}
+
+juce::String gainText (float decibels)
+{
+    return juce::String (decibels, 1) + " dB";
+}
+
+juce::String qText (float q)
+{
+    return juce::String (q, 2);
+}
+
+namespace
+{
+    using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+    using TextFunction = juce::String (*) (float);
+
+    juce::NormalisableRange<float> rangeWithCentre (float min, float max, float centre)
+    {
+        juce::NormalisableRange<float> range (min, max);
+        range.setSkewForCentre (centre);
+        return range;
+    }
+
+    void addFloat (Layout& layout, int index, const juce::String& name,
+                   juce::NormalisableRange<float> range, float defaultValue, TextFunction toText)
+    {
+        auto attributes = juce::AudioParameterFloatAttributes()
+                              .withStringFromValueFunction ([toText] (float value, int) { return toText (value); });
+
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { parameterIds()[(size_t) index], 1 },
+                                                                 name, range, defaultValue, attributes));
+    }
+
+    void addBool (Layout& layout, int index, const juce::String& name, bool defaultValue)
+    {
+        layout.add (std::make_unique<SnappedBool> (juce::ParameterID { parameterIds()[(size_t) index], 1 },
+                                                   name, defaultValue));
+    }
+
+    void addSlope (Layout& layout, int index, const juce::String& name)
+    {
+        layout.add (std::make_unique<SnappedChoice> (juce::ParameterID { parameterIds()[(size_t) index], 1 },
+                                                     name, slopeChoices(), 1));
+    }
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    Layout layout;
+    constexpr float defaultBandFrequencies[numBands] { 120.0f, 1000.0f, 5000.0f };
+
+    for (int band = 1; band <= numBands; ++band)
+    {
+        const auto prefix = "Band " + juce::String (band);
+        addFloat (layout, ParamIndex::bandFreq (band), prefix + " Freq", rangeWithCentre (20.0f, 20000.0f, 1000.0f),
+                  defaultBandFrequencies[band - 1], frequencyText);
+        addFloat (layout, ParamIndex::bandGain (band), prefix + " Gain", { -18.0f, 18.0f, 0.01f }, 0.0f, gainText);
+        addFloat (layout, ParamIndex::bandQ (band), prefix + " Q", rangeWithCentre (0.3f, 10.0f, 1.0f), 1.0f, qText);
+        addBool (layout, ParamIndex::bandEnable (band), prefix + " Enable", true);
+    }
+
+    addFloat (layout, ParamIndex::hpfFreq, "HPF Freq", rangeWithCentre (20.0f, 1000.0f, 200.0f), 20.0f, frequencyText);
+    addSlope (layout, ParamIndex::hpfSlope, "HPF Slope");
+    addBool (layout, ParamIndex::hpfEnable, "HPF Enable", false);
+    addFloat (layout, ParamIndex::lpfFreq, "LPF Freq", rangeWithCentre (1000.0f, 22000.0f, 6000.0f), 22000.0f, frequencyText);
+    addSlope (layout, ParamIndex::lpfSlope, "LPF Slope");
+    addBool (layout, ParamIndex::lpfEnable, "LPF Enable", false);
+    addFloat (layout, ParamIndex::outputGain, "Output Gain", { -24.0f, 24.0f, 0.01f }, 0.0f, gainText);
+    addBool (layout, ParamIndex::analyzerEnable, "Analyzer", true);
+    return layout;
+}
+} // namespace talven

@@ -1,0 +1,47 @@
+#include "core/SnappedBool.h"
+
+namespace talven
+{
+SnappedBool::SnappedBool (const juce::ParameterID& parameterId,
+                          const juce::String& parameterName,
+                          bool defaultOn,
+                          const juce::AudioParameterBoolAttributes& attributes)
+    : RangedAudioParameter (parameterId, parameterName, attributes.getAudioProcessorParameterWithIDAttributes()),
+      value (defaultOn ? 1.0f : 0.0f),
+      defaultValue (defaultOn ? 1.0f : 0.0f),
+      valueToText (attributes.getStringFromValueFunction()),
+      textToValue (attributes.getValueFromStringFunction())
+{
+}
+
+float SnappedBool::getValue() const           { return value.load (std::memory_order_relaxed); }
+void SnappedBool::setValue (float newValue)   { value.store (newValue >= 0.5f ? 1.0f : 0.0f, std::memory_order_relaxed); }
+float SnappedBool::getDefaultValue() const    { return defaultValue; }
+int SnappedBool::getNumSteps() const          { return 2; }
+bool SnappedBool::isDiscrete() const          { return true; }
+bool SnappedBool::isBoolean() const           { return true; }
+
+const juce::NormalisableRange<float>& SnappedBool::getNormalisableRange() const { return range; }
+
+juce::String SnappedBool::getText (float normalisedValue, int maximumLength) const
+{
+    const auto on = normalisedValue >= 0.5f;
+
+    if (valueToText != nullptr)
+        return valueToText (on, maximumLength);
+
+    return on ? "On" : "Off";
+}
+
+float SnappedBool::getValueForText (const juce::String& text) const
+{
+    if (textToValue != nullptr)
+        return textToValue (text) ? 1.0f : 0.0f;
+
+    for (auto* onWord : { "on", "yes", "true" })
+        if (text.equalsIgnoreCase (onWord))
+            return 1.0f;
+
+    return text.getIntValue() != 0 ? 1.0f : 0.0f;
+}
+} // namespace talven

@@ -1,0 +1,65 @@
+#include "core/SnappedChoice.h"
+
+#include <cmath>
+
+namespace talven
+{
+SnappedChoice::SnappedChoice (const juce::ParameterID& parameterId,
+                              const juce::String& parameterName,
+                              const juce::StringArray& choiceTexts,
+                              int defaultIndex,
+                              const juce::AudioParameterChoiceAttributes& attributes)
+    : RangedAudioParameter (parameterId, parameterName, attributes.getAudioProcessorParameterWithIDAttributes()),
+      choices (choiceTexts),
+      range (0.0f, (float) juce::jmax (choiceTexts.size() - 1, 1), 1.0f),
+      index ((float) defaultIndex),
+      defaultValue (normalisedValueOfIndex ((float) defaultIndex)),
+      indexToText (attributes.getStringFromValueFunction()),
+      textToIndex (attributes.getValueFromStringFunction())
+{
+}
+
+float SnappedChoice::normalisedValueOfIndex (float choiceIndex) const
+{
+    return range.convertTo0to1 (range.snapToLegalValue (choiceIndex));
+}
+
+int SnappedChoice::indexForValue (float normalisedValue) const
+{
+    const auto snapped = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalisedValue)));
+    // nearbyint rounds halves to even in the default rounding mode.
+    return juce::jlimit (0, choices.size() - 1, (int) std::nearbyint (snapped));
+}
+
+float SnappedChoice::getValue() const         { return normalisedValueOfIndex (index.load (std::memory_order_relaxed)); }
+void SnappedChoice::setValue (float newValue) { index.store ((float) indexForValue (newValue), std::memory_order_relaxed); }
+float SnappedChoice::getDefaultValue() const  { return defaultValue; }
+int SnappedChoice::getNumSteps() const        { return choices.size(); }
+
+bool SnappedChoice::isDiscrete() const
+{
+    // JUCE 7.0.5's LV2 wrapper publishes a discrete parameter's scale points as 0..1 fractions
+    // while the port range is the index range 0..n-1, so a host picking "24 dB/oct" would send
+    // 0.67 and land on "12 dB/oct". Under LV2 the slope is published as a plain index range.
+    return juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_LV2;
+}
+
+const juce::NormalisableRange<float>& SnappedChoice::getNormalisableRange() const { return range; }
+juce::StringArray SnappedChoice::getAllValueStrings() const                       { return choices; }
+
+juce::String SnappedChoice::getText (float normalisedValue, int maximumLength) const
+{
+    const auto choiceIndex = indexForValue (normalisedValue);
+
+    if (indexToText != nullptr)
+        return indexToText (choiceIndex, maximumLength);
+
+    return choices[choiceIndex];
+}
+
+float SnappedChoice::getValueForText (const juce::String& text) const
+{
+    const auto found = textToIndex != nullptr ? textToIndex (text) : choices.indexOf (text);
+    return normalisedValueOfIndex ((float) juce::jlimit (0, choices.size() - 1, found));
+}
+} // namespace talven

@@ -1,0 +1,184 @@
+#include "core/TalvenEQAudioProcessor.h"
+
+#include "presets/FactoryPresets.h"
+#include "presets/PresetSelection.h"
+
+namespace
+{
+const juce::Identifier presetProgramId { "presetProgram" };
+const juce::Identifier presetUserId { "presetUser" };
+} // namespace
+
+TalvenEQAudioProcessor::TalvenEQAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, &undoManager, "PARAMETERS", createParameterLayout())
+{
+    cacheParameterPointers();
+
+    for (auto* parameter : getParameters())
+        parameter->addListener (this);
+
+    writePresetSelection ({ 0, {} }, valueTreeState.state, nullptr);
+    valueTreeState.state.addListener (this);
+}
+
+TalvenEQAudioProcessor::~TalvenEQAudioProcessor()
+{
+    valueTreeState.state.removeListener (this);
+
+    for (auto* parameter : getParameters())
+        parameter->removeListener (this);
+
+    cancelPendingUpdate();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout TalvenEQAudioProcessor::createParameterLayout()
+{
+    return talven::createParameterLayout();
+}
+
+void TalvenEQAudioProcessor::cacheParameterPointers()
+{
+    const auto& ids = talven::parameterIds();
+
+    for (size_t i = 0; i < ids.size(); ++i)
+        rawParameterValues[i] = valueTreeState.getRawParameterValue (ids[i]);
+}
+
+float TalvenEQAudioProcessor::rawValue (int parameterIndex) const noexcept
+{
+    // Relaxed is enough: each parameter is independent and a block only needs a recent value.
+    return rawParameterValues[(size_t) parameterIndex]->load (std::memory_order_relaxed);
+}
+
+//==============================================================================
+const juce::String TalvenEQAudioProcessor::getName() const { return JucePlugin_Name; }
+
+void TalvenEQAudioProcessor::prepareToPlay (double, int)
+{
+    setLatencySamples (0);
+}
+
+void TalvenEQAudioProcessor::releaseResources() {}
+
+void TalvenEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+double TalvenEQAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool TalvenEQAudioProcessor::acceptsMidi() const             { return false; }
+bool TalvenEQAudioProcessor::producesMidi() const            { return false; }
+bool TalvenEQAudioProcessor::isMidiEffect() const            { return false; }
+bool TalvenEQAudioProcessor::hasEditor() const               { return true; }
+
+juce::AudioProcessorEditor* TalvenEQAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+int TalvenEQAudioProcessor::getNumPrograms()     { return (int) getFactoryPresets().size(); }
+int TalvenEQAudioProcessor::getCurrentProgram()  { return currentProgram.load(); }
+
+const juce::String TalvenEQAudioProcessor::getProgramName (int index)
+{
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+        return {};
+
+    return getFactoryPresets()[(size_t) index].name;
+}
+
+void TalvenEQAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool TalvenEQAudioProcessor::isOnMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void TalvenEQAudioProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+        return;
+
+    currentProgram.store (index);
+    const auto& preset = getFactoryPresets()[(size_t) index];
+
+    if (isOnMessageThread())
+    {
+        undoManager.beginNewTransaction ("Preset");
+        writePresetSelection ({ index, {} }, valueTreeState.state, &undoManager);
+        applyFactoryPreset (valueTreeState, preset);
+        // Writes the new values into the tree now, so the whole preset lands in this transaction.
+        valueTreeState.copyState();
+        return;
+    }
+
+    applyFactoryPreset (valueTreeState, preset);
+    pendingProgram.exchange (index);
+    triggerAsyncUpdate();
+}
+
+void TalvenEQAudioProcessor::handleAsyncUpdate()
+{
+    const auto program = pendingProgram.exchange (-1);
+
+    if (program >= 0)
+        writePresetSelection ({ program, {} }, valueTreeState.state, nullptr);
+}
+
+void TalvenEQAudioProcessor::syncPresetSelection()
+{
+    const auto selection = readPresetSelection (valueTreeState.state);
+
+    if (selection.program >= 0)
+        currentProgram.store (selection.program);
+
+    if (! restoringState)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true).withNonParameterStateChanged (true));
+}
+
+//==============================================================================
+void TalvenEQAudioProcessor::parameterValueChanged (int, float) {}
+
+void TalvenEQAudioProcessor::parameterGestureChanged (int, bool gestureIsStarting)
+{
+    if (gestureIsStarting && isOnMessageThread())
+        undoManager.beginNewTransaction();
+}
+
+void TalvenEQAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == valueTreeState.state && (property == presetProgramId || property == presetUserId))
+        syncPresetSelection();
+}
+
+void TalvenEQAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
+{
+    if (tree == valueTreeState.state)
+        syncPresetSelection();
+}
+
+//==============================================================================
+void TalvenEQAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void TalvenEQAudioProcessor::setStateInformation (const void*, int) {}
+
+bool TalvenEQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TalvenEQAudioProcessor();
+}

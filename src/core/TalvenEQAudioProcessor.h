@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/ParameterLayout.h"
+
+#include <array>
+#include <atomic>
+
+/** The plug-in instance the host's wrapper creates.
+
+    Threads: the constructor, destructor, editor calls, tree listeners and the async update run on the
+    message thread. setCurrentProgram may come from any host thread. prepareToPlay and processBlock run
+    on the host's audio side and touch only atomics and audio-side objects.
+*/
+class TalvenEQAudioProcessor : public juce::AudioProcessor,
+                               private juce::AudioProcessorParameter::Listener,
+                               private juce::AsyncUpdater,
+                               private juce::ValueTree::Listener
+{
+public:
+    TalvenEQAudioProcessor();
+    ~TalvenEQAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+private:
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    void handleAsyncUpdate() override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+
+    void cacheParameterPointers();
+    void syncPresetSelection();
+    float rawValue (int parameterIndex) const noexcept;
+
+    static bool isOnMessageThread();
+
+    std::array<std::atomic<float>*, talven::numParameters> rawParameterValues {};
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<int> pendingProgram { -1 };
+    bool restoringState = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvenEQAudioProcessor)
+};

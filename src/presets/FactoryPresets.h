@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+struct BandPreset
+{
+    float frequency;
+    float gain;
+    float q;
+    bool on;
+};
+
+struct CutFilterPreset
+{
+    float frequency;
+    int slope;
+    bool on;
+};
+
+/** One compiled-in preset: every band, both cut filters and the output gain (not the analyser switch). */
+struct FactoryPreset
+{
+    juce::String name;
+    juce::String category;
+    std::array<BandPreset, 3> bands;
+    CutFilterPreset highPass;
+    CutFilterPreset lowPass;
+    float outputGain;
+};
+
+/** The ten factory presets in program order, built once and shared by all instances. */
+const std::array<FactoryPreset, 10>& getFactoryPresets();
+
+/** Writes a preset into the parameters through their notifying setters (no gestures); any thread. */
+void applyFactoryPreset (juce::AudioProcessorValueTreeState& state, const FactoryPreset& preset);

@@ -1,0 +1,21 @@
+#include "presets/PresetSelection.h"
+
+namespace
+{
+const juce::Identifier presetProgramId { "presetProgram" };
+const juce::Identifier presetUserId { "presetUser" };
+} // namespace
+
+PresetSelection readPresetSelection (const juce::ValueTree& state)
+{
+    if (! state.hasProperty (presetProgramId))
+        return {};
+
+    return { (int) state.getProperty (presetProgramId), state.getProperty (presetUserId).toString() };
+}
+
+void writePresetSelection (const PresetSelection& selection, juce::ValueTree& state, juce::UndoManager* undoManager)
+{
+    state.setProperty (presetUserId, selection.user, undoManager);
+    state.setProperty (presetProgramId, selection.program, undoManager);
+}

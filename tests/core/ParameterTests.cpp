@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "core/TalvenEQAudioProcessor.h"
+
+TEST (Smoke, builds) { TalvenEQAudioProcessor p; EXPECT_EQ (p.getParameters().size(), 20); }
