@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit and host tests, the unit tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer with the bounded fuzz runs, and the concurrency
+# tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+lock=/tmp/talven-build.lock
+screen=(xvfb-run -a -s "-screen 0 1920x1080x24")
+
+echo "== Build and test (RelWithDebInfo, JUCE assertions on)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEN_LOG_ASSERTIONS=ON > /dev/null
+flock "$lock" cmake --build build
+"${screen[@]}" ctest --test-dir build --output-on-failure
+
+echo "== AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing (clang)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DTALVEN_SANITIZE=ON -DTALVEN_FUZZ=ON -DTALVEN_LOG_ASSERTIONS=ON \
+    -DTALVEN_BUILD_FORMATS=OFF -DTALVEN_BUILD_HOST=OFF -DTALVEN_BUILD_BENCH=OFF -DTALVEN_BUILD_TOOLS=OFF > /dev/null
+flock "$lock" cmake --build build-asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "${screen[@]}" ctest --test-dir build-asan --output-on-failure
+
+echo "== ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEN_TSAN=ON -DTALVEN_LOG_ASSERTIONS=ON \
+    -DTALVEN_BUILD_FORMATS=OFF -DTALVEN_BUILD_HOST=OFF -DTALVEN_BUILD_BENCH=OFF -DTALVEN_BUILD_TOOLS=OFF > /dev/null
+flock "$lock" cmake --build build-tsan --target talven_tests_dsp
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    build-tsan/tests/talven_tests_dsp --gtest_filter='*Concurrency*'
