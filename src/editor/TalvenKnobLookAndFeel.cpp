@@ -1,0 +1,142 @@
+#include "editor/TalvenKnobLookAndFeel.h"
+
+#include <array>
+
+namespace talven::palette
+{
+juce::Colour bandColour (int index)
+{
+    static const std::array<juce::Colour, numBandColours> colours {
+        juce::Colour (0xff8b7bf0), juce::Colour (0xff4a90e2), juce::Colour (0xff4fbf6b), juce::Colour (0xffe0a13a),
+        juce::Colour (0xffe9608e), juce::Colour (0xff33c1c9), juce::Colour (0xffa9cf4a), juce::Colour (0xffc069e0)
+    };
+
+    if (index < 0 || index >= numBandColours)
+        return neutralAccent;
+
+    return colours[(size_t) index];
+}
+} // namespace talven::palette
+
+namespace
+{
+constexpr float labelFontFloor = 9.0f;
+constexpr float labelFontStep = 0.5f;
+constexpr float knobStrokeWidth = 3.0f;
+} // namespace
+
+TalvenKnobLookAndFeel::TalvenKnobLookAndFeel()
+{
+    using namespace talven::palette;
+    setColour (juce::Slider::textBoxTextColourId, text);
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
+    setColour (juce::ComboBox::backgroundColourId, comboFill);
+    setColour (juce::ComboBox::textColourId, text);
+    setColour (juce::ComboBox::outlineColourId, comboOutline);
+    setColour (juce::PopupMenu::backgroundColourId, menu);
+}
+
+void TalvenKnobLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
+{
+    const auto w = (float) button.getWidth();
+    const auto h = (float) button.getHeight();
+    const auto s = juce::jmin (w, h);
+    const auto d = juce::jmax (0.0f, s - 3.0f);
+    const auto left = w / 2.0f - s / 2.0f + 1.5f;
+    const auto top = h / 2.0f - s / 2.0f + 1.5f;
+    const auto cx = left + d / 2.0f;
+    const auto cy = top + d / 2.0f;
+    const auto t = juce::jmax (1.4f, s * 0.09f);
+
+    g.setColour (button.getToggleState() ? button.findColour (juce::ToggleButton::tickColourId)
+                                         : talven::palette::switchOff);
+
+    // The ring's gap is centred on twelve o'clock, where the stem stands.
+    juce::Path ring;
+    const auto radius = d / 2.0f - t;
+    ring.addCentredArc (cx, cy, radius, radius, 0.0f, 0.8796459f, 5.40354f, true);
+    g.strokePath (ring, juce::PathStrokeType (t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    g.fillRoundedRectangle (cx - t / 2.0f, top + 0.4f * t, t, 0.4f * d, t / 2.0f);
+}
+
+float TalvenKnobLookAndFeel::textWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
+juce::Font TalvenKnobLookAndFeel::fitFontToWidth (juce::Font font, const juce::String& text, float width)
+{
+    if (text.isEmpty() || width <= 0.0f)
+        return font;
+
+    while (font.getHeight() > labelFontFloor && textWidth (font, text) > width)
+        font.setHeight (font.getHeight() - labelFontStep);
+
+    return font;
+}
+
+void TalvenKnobLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    if (label.isBeingEdited())
+    {
+        juce::LookAndFeel_V2::drawLabel (g, label);
+        return;
+    }
+
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+    const auto text = label.getText();
+
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+    g.setFont (fitFontToWidth (label.getFont(), text, area.getWidth()));
+    g.drawText (text, area, label.getJustificationType(), false);
+
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds().toFloat(), 1.0f);
+}
+
+void TalvenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                              float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
+                                              juce::Slider& slider)
+{
+    const auto wIn = (float) juce::jmax (0, width - 6);
+    const auto hIn = (float) juce::jmax (0, height - 6);
+    const auto r = juce::jmin (wIn, hIn) / 2.0f;
+    const auto cx = (float) x + 3.0f + wIn / 2.0f;
+    const auto cy = (float) y + 3.0f + hIn / 2.0f;
+    const auto angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
+    const juce::PathStrokeType stroke (knobStrokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    const auto arc = [&] (float toAngle)
+    {
+        juce::Path path;
+        path.addCentredArc (cx, cy, r - 2.0f, r - 2.0f, 0.0f, rotaryStartAngle, toAngle, true);
+        return path;
+    };
+
+    g.setColour (talven::palette::knobTrack);
+    g.strokePath (arc (rotaryEndAngle), stroke);
+    g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
+    g.strokePath (arc (angle), stroke);
+
+    const auto rb = r - 6.0f;
+    g.setGradientFill (juce::ColourGradient (talven::palette::knobBodyTop, cx, cy - rb,
+                                             talven::palette::knobBodyBottom, cx, cy + rb, false));
+    g.fillEllipse (cx - rb, cy - rb, 2.0f * rb, 2.0f * rb);
+
+    const auto rimSize = juce::jmax (0.0f, 2.0f * rb - 1.0f);
+    g.setColour (talven::palette::knobRim);
+    g.drawEllipse (cx - rb + 0.5f, cy - rb + 0.5f, rimSize, rimSize, 1.0f);
+
+    // The bar's outer end stays 3 px inside the rim.
+    juce::Path pointer;
+    pointer.addRoundedRectangle (-1.2f, 3.0f - rb, 2.4f, 0.55f * rb, 1.2f);
+    pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
+    g.setColour (talven::palette::text);
+    g.fillPath (pointer);
+}
