@@ -1,0 +1,223 @@
+#include "editor/EditorTestSupport.h"
+#include "editor/LevelMeter.h"
+
+#include "support/MessagePump.h"
+
+namespace
+{
+using talven::test::paintToImage;
+using talven::test::pixelIs;
+
+struct FakeMeterSource : MeterSource
+{
+    std::array<float, 4> amplitudes {};   // input left, input right, output left, output right
+
+    float getLevel (bool isOutput, int channel) const override
+    {
+        return amplitudes[(size_t) ((isOutput ? 2 : 0) + juce::jlimit (0, 1, channel))];
+    }
+
+    void setAll (float amplitude) { amplitudes.fill (amplitude); }
+};
+
+const juce::Colour panel { 0xff161b26 };
+const juce::Colour barBackground { 0xff14161a };
+const juce::Colour tickColour { 0xff3a3f49 };
+
+struct LevelMeterTest : ::testing::Test
+{
+    FakeMeterSource source;
+    LevelMeter meter { source };
+
+    LevelMeterTest() { meter.setSize (110, 362); }
+
+    void ticks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            meter.timerCallback();
+    }
+};
+
+TEST_F (LevelMeterTest, LaysOutTitleReadoutScaleAndFourBars)
+{
+    const auto layout = LevelMeter::computeLayout (110.0f, 362.0f);
+
+    EXPECT_EQ (layout.meterArea, juce::Rectangle<float> (6.0f, 22.0f, 98.0f, 316.0f));
+    EXPECT_EQ (layout.readoutRow, juce::Rectangle<float> (6.0f, 338.0f, 98.0f, 18.0f));
+    EXPECT_EQ (layout.scaleColumn, juce::Rectangle<float> (6.0f, 22.0f, 24.0f, 316.0f));
+    EXPECT_EQ (layout.inColumn, juce::Rectangle<float> (30.0f, 22.0f, 37.0f, 316.0f));
+    EXPECT_EQ (layout.outColumn, juce::Rectangle<float> (67.0f, 22.0f, 37.0f, 316.0f));
+    EXPECT_EQ (layout.bars[LevelMeter::inputLeft], juce::Rectangle<float> (32.0f, 22.0f, 15.5f, 316.0f));
+    EXPECT_EQ (layout.bars[LevelMeter::inputRight], juce::Rectangle<float> (49.5f, 22.0f, 15.5f, 316.0f));
+    EXPECT_EQ (layout.bars[LevelMeter::outputLeft], juce::Rectangle<float> (69.0f, 22.0f, 15.5f, 316.0f));
+    EXPECT_EQ (layout.bars[LevelMeter::outputRight], juce::Rectangle<float> (86.5f, 22.0f, 15.5f, 316.0f));
+
+    // Too small for its margins: every size stays at or above zero.
+    const auto tiny = LevelMeter::computeLayout (8.0f, 20.0f);
+    EXPECT_EQ (tiny.content.getWidth(), 0.0f);
+    EXPECT_EQ (tiny.meterArea.getHeight(), 0.0f);
+    for (const auto& bar : tiny.bars)
+        EXPECT_GE (bar.getWidth(), 0.0f);
+}
+
+struct FillCase
+{
+    float amplitude;
+    float expectedTopY;   // where the fill starts, or -1 for an empty bar
+};
+
+TEST_F (LevelMeterTest, BarsFillFromTheBottomOnTheSixToMinusFortyEightScale)
+{
+    const FillCase cases[] {
+        { 1.0f, 22.0f + 316.0f * 6.0f / 54.0f },           // 0 dBFS: 6/54 of the height below the top
+        { 2.0f, 22.0f },                                    // +6 dBFS: full
+        { 0.0630957f, 22.0f + 316.0f * 30.0f / 54.0f },     // −24 dBFS
+        { 0.00398107f, -1.0f },                             // −48 dBFS: silence
+    };
+
+    for (const auto& c : cases)
+    {
+        FakeMeterSource caseSource;
+        caseSource.setAll (c.amplitude);
+        LevelMeter caseMeter (caseSource);
+        caseMeter.setSize (110, 362);
+        caseMeter.timerCallback();
+        const auto image = paintToImage (caseMeter);
+
+        for (const auto x : { 39, 93 })   // the IN left and OUT right bars
+        {
+            if (c.expectedTopY < 0.0f)
+            {
+                for (int y = 22; y < 338; ++y)
+                    ASSERT_TRUE (pixelIs (image, x, y, barBackground)) << "amplitude " << c.amplitude;
+                continue;
+            }
+
+            const auto fillTop = (int) std::ceil (c.expectedTopY);
+            EXPECT_FALSE (pixelIs (image, x, fillTop + 2, barBackground)) << "amplitude " << c.amplitude;
+            EXPECT_TRUE (pixelIs (image, x, 336, juce::Colour (0xff57b86a), 4)) << "green at the bottom";
+
+            if (fillTop > 24)
+            {
+                EXPECT_TRUE (pixelIs (image, x, fillTop - 3, barBackground)) << "amplitude " << c.amplitude;
+            }
+            else
+            {
+                EXPECT_TRUE (pixelIs (image, x, 23, juce::Colour (0xffe0565f), 8)) << "red at the top, under the peak line";
+            }
+
+            // The peak line sits on the level's row.
+            EXPECT_TRUE (pixelIs (image, x, (int) std::floor (c.expectedTopY),
+                                  juce::Colour (0xd9ffffff).withAlpha (1.0f), 40)) << "amplitude " << c.amplitude;
+        }
+    }
+}
+
+TEST_F (LevelMeterTest, PaintsPanelAndScaleTicksOnlyBesideTheOutBars)
+{
+    const auto image = paintToImage (meter);
+    const auto zeroDbRow = (int) std::floor (22.0f + 316.0f * 6.0f / 54.0f);
+
+    EXPECT_TRUE (pixelIs (image, 3, 200, panel));
+    EXPECT_TRUE (pixelIs (image, 85, zeroDbRow, tickColour));     // gap between the OUT bars
+    EXPECT_TRUE (pixelIs (image, 68, zeroDbRow, tickColour));     // the OUT column's left margin
+    EXPECT_TRUE (pixelIs (image, 48, zeroDbRow, panel));          // gap between the IN bars: no tick
+    EXPECT_TRUE (pixelIs (image, 93, zeroDbRow, barBackground));  // covered by the bar
+}
+
+TEST_F (LevelMeterTest, LevelRisesAtOnceAndFallsTwentyPercentPerTick)
+{
+    source.setAll (1.0f);
+    ticks (1);
+    EXPECT_FLOAT_EQ (meter.getLevelDb (LevelMeter::outputLeft), 0.0f);
+
+    source.setAll (0.0f);   // −100 dB
+    ticks (1);
+    EXPECT_FLOAT_EQ (meter.getLevelDb (LevelMeter::outputLeft), -20.0f);
+    ticks (1);
+    EXPECT_FLOAT_EQ (meter.getLevelDb (LevelMeter::outputLeft), -36.0f);
+}
+
+TEST_F (LevelMeterTest, PeakHoldsThirtyTicksThenFalls)
+{
+    source.setAll (1.0f);
+    ticks (1);
+    source.setAll (0.0f);
+    ticks (30);
+    EXPECT_FLOAT_EQ (meter.getPeakDb (LevelMeter::inputRight), 0.0f);
+
+    ticks (1);
+    EXPECT_NEAR (meter.getPeakDb (LevelMeter::inputRight), 0.0f - 48.0f * 0.005f - 0.15f, 1.0e-5f);
+    ticks (1);
+    const auto previous = 0.0f - 48.0f * 0.005f - 0.15f;
+    EXPECT_NEAR (meter.getPeakDb (LevelMeter::inputRight), previous - (previous + 48.0f) * 0.005f - 0.15f, 1.0e-5f);
+
+    // A new, louder block restarts the hold at its own level.
+    source.amplitudes[LevelMeter::inputRight] = 2.0f;
+    ticks (1);
+    EXPECT_NEAR (meter.getPeakDb (LevelMeter::inputRight), juce::Decibels::gainToDecibels (2.0f), 1.0e-5f);
+}
+
+TEST_F (LevelMeterTest, ReadoutsFollowTheLouderChannelOfEachGroup)
+{
+    EXPECT_EQ (meter.getReadout (false).getText(), "-inf");
+
+    source.amplitudes = { 0.5f, 0.25f, 0.0f, 1.0f };
+    ticks (1);
+    EXPECT_EQ (meter.getReadout (false).getText(), "-6.0");
+    EXPECT_EQ (meter.getReadout (true).getText(), "0.0");
+}
+
+TEST_F (LevelMeterTest, TheRunningTimerPollsTheSource)
+{
+    source.setAll (1.0f);
+    EXPECT_TRUE (talven::test::pumpMessagesUntil ([this] { return meter.getLevelDb (0) == 0.0f; }, 2000));
+}
+
+TEST (LevelReadoutTest, HoldsANewMaximumThenFollowsEachEightTickWindow)
+{
+    LevelMeter::LevelReadout readout;
+    readout.update (0.0f);
+    EXPECT_EQ (readout.value, 0.0f);
+
+    int tick = 0;
+    const auto feed = [&] (float levelDb, int untilTick)
+    {
+        while (tick < untilTick)
+        {
+            readout.update (levelDb);
+            ++tick;
+        }
+    };
+
+    feed (-10.0f, 31);
+    EXPECT_EQ (readout.value, 0.0f) << "held through 31 ticks";
+    feed (-10.0f, 32);
+    EXPECT_EQ (readout.value, -10.0f) << "first window after the hold";
+
+    feed (-20.0f, 40);
+    EXPECT_EQ (readout.value, -10.0f) << "the window still saw -10 when it opened";
+    feed (-20.0f, 48);
+    EXPECT_EQ (readout.value, -20.0f);
+
+    readout.update (-3.0f);
+    EXPECT_EQ (readout.value, -3.0f) << "a rise shows at once";
+    EXPECT_EQ (readout.hold, 30);
+}
+
+TEST (LevelReadoutTest, TextShowsOneDecimalOrMinusInfAtSilence)
+{
+    const std::pair<float, const char*> cases[] {
+        { -12.34f, "-12.3" }, { 0.0f, "0.0" }, { 2.5f, "2.5" }, { -48.0f, "-inf" }, { -47.95f, "-48.0" }, { -100.0f, "-inf" },
+    };
+
+    for (const auto& [value, text] : cases)
+    {
+        LevelMeter::LevelReadout readout;
+        readout.update (value);
+        EXPECT_EQ (readout.getText(), juce::String (text)) << value;
+    }
+
+    EXPECT_EQ (LevelMeter::LevelReadout().getText(), "-inf");
+}
+} // namespace
