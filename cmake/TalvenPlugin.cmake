@@ -7,7 +7,8 @@ set(TALVEN_LV2_URI "https://www.orvex.audio/orvexaudio/plugins/talven-eq-free")
 if(TALVEN_BUILD_FORMATS)
     set(TALVEN_FORMATS VST3 LV2 Standalone)
 else()
-    set(TALVEN_FORMATS "")
+    # JUCE's plug-in client refuses to compile with no format at all: keep one, built only on request.
+    set(TALVEN_FORMATS Standalone)
 endif()
 
 juce_add_plugin(TalvenEQ
@@ -27,6 +28,10 @@ juce_add_plugin(TalvenEQ
     VST3_CATEGORIES Fx
     LV2URI "${TALVEN_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
+
+if(NOT TALVEN_BUILD_FORMATS)
+    set_target_properties(TalvenEQ_Standalone PROPERTIES EXCLUDE_FROM_ALL TRUE)
+endif()
 
 file(GLOB_RECURSE TALVEN_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp"

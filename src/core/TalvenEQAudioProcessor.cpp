@@ -2,6 +2,8 @@
 
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
+#include "core/ParameterValues.h"
+#include "core/UntrustedXml.h"
 
 namespace
 {
@@ -13,7 +15,9 @@ TalvenEQAudioProcessor::TalvenEQAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, &undoManager, "PARAMETERS", createParameterLayout())
+      valueTreeState (*this, &undoManager, "PARAMETERS", createParameterLayout()),
+      presetStore (valueTreeState),
+      abCompare (valueTreeState)
 {
     cacheParameterPointers();
 
@@ -22,6 +26,9 @@ TalvenEQAudioProcessor::TalvenEQAudioProcessor()
 
     writePresetSelection ({ 0, {} }, valueTreeState.state, nullptr);
     valueTreeState.state.addListener (this);
+
+    abCompare.onStateChanged = [this] { updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true)); };
+    abCompare.resetToCurrent();
 }
 
 TalvenEQAudioProcessor::~TalvenEQAudioProcessor()
@@ -141,6 +148,15 @@ void TalvenEQAudioProcessor::syncPresetSelection()
 
     if (! restoringState)
         updateHostDisplay (ChangeDetails().withProgramChanged (true).withNonParameterStateChanged (true));
+}
+
+bool TalvenEQAudioProcessor::loadUserPreset (const juce::String& name)
+{
+    if (! presetStore.loadPreset (name))
+        return false;
+
+    writePresetSelection ({ PresetSelection::userPreset, name }, valueTreeState.state, &undoManager);
+    return true;
 }
 
 //==============================================================================

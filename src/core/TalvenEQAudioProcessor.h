@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/ParameterLayout.h"
+#include "presets/ABCompare.h"
+#include "presets/UserPresetStore.h"
 
 #include <array>
 #include <atomic>
@@ -48,6 +50,11 @@ public:
     //==============================================================================
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
+    UserPresetStore presetStore;
+    talven::ABCompare abCompare;
+
+    /** Loads the named user preset and marks it current, as one "Preset" undo step; false when absent. */
+    bool loadUserPreset (const juce::String& name);
 
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace talven
+{
+/** Parses XML from bytes that may hold anything (a host's blob, a hand-edited file).
+
+    The text ends at the first zero byte; it must be valid UTF-8 and nest elements at most
+    maxXmlDepth deep (the framework's parser recurses once per level). Returns nullptr otherwise
+    or when the text is not well-formed XML. Any thread.
+*/
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t numBytes);
+
+/** Unwraps the framework's binary state container: the magic number, a positive length and the
+    text, taking at most the bytes actually present. Returns nullptr for anything else. */
+std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeInBytes);
+
+constexpr int maxXmlDepth = 64;
+} // namespace talven

@@ -1,0 +1,193 @@
+#include "presets/ABCompare.h"
+
+#include "core/ParameterValues.h"
+#include "presets/PresetSelection.h"
+
+namespace talven
+{
+namespace
+{
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+const juce::Identifier abSlotProperty { "abSlot" };
+const juce::Identifier abInactiveType { "ABInactive" };
+const juce::Identifier presetProgramProperty { "presetProgram" };
+constexpr int actionSizeInUnits = 64;
+
+juce::ValueTree findParam (const juce::ValueTree& tree, const juce::String& id)
+{
+    for (const auto& child : tree)
+        if (child.hasType (paramType) && child[idProperty].toString() == id)
+            return child;
+
+    return {};
+}
+} // namespace
+
+ABCompare::ABCompare (juce::AudioProcessorValueTreeState& state) : valueTreeState (state) {}
+
+int ABCompare::getActiveSlot() const noexcept
+{
+    // Relaxed is enough: the slot number is a lone flag read for display and saving.
+    return activeSlot.load (std::memory_order_relaxed);
+}
+
+juce::ValueTree ABCompare::getInactiveState() const
+{
+    const juce::ScopedLock lock (inactiveStateLock);
+    return inactiveState;
+}
+
+void ABCompare::setInactiveState (const juce::ValueTree& slot)
+{
+    const juce::ScopedLock lock (inactiveStateLock);
+    inactiveState = slot;
+}
+
+void ABCompare::notifyStateChanged()
+{
+    if (onStateChanged != nullptr)
+        onStateChanged();
+}
+
+juce::ValueTree ABCompare::captureCurrentState() const
+{
+    auto capture = valueTreeState.state.createCopy();
+
+    for (auto child : capture)
+        if (child.hasType (paramType))
+            if (auto* parameter = valueTreeState.getParameter (child[idProperty].toString()))
+                child.setProperty (valueProperty, currentValue (*parameter), nullptr);
+
+    return capture;
+}
+
+void ABCompare::applySlotState (const juce::ValueTree& slot)
+{
+    for (const auto& child : slot)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        const auto id = child[idProperty].toString();
+        auto live = findParam (valueTreeState.state, id);
+        auto* parameter = valueTreeState.getParameter (id);
+
+        if (! live.isValid() || parameter == nullptr)
+            continue;
+
+        // A slot read from a host's blob may hold anything: only legal values reach the parameter.
+        const auto value = legalValue (*parameter, child[valueProperty]);
+        live.setProperty (valueProperty, value, nullptr);
+        setValueIfChanged (*parameter, value);
+    }
+
+    writePresetSelection (readPresetSelection (slot), valueTreeState.state, nullptr);
+}
+
+void ABCompare::swapSlots()
+{
+    const auto current = captureCurrentState();
+    applySlotState (getInactiveState());
+    setInactiveState (current);
+    activeSlot.store (1 - getActiveSlot(), std::memory_order_relaxed);
+    notifyStateChanged();
+}
+
+void ABCompare::toggle()
+{
+    auto* undoManager = valueTreeState.undoManager;
+
+    if (undoManager == nullptr)
+    {
+        swapSlots();
+        return;
+    }
+
+    undoManager->beginNewTransaction ("A/B");
+    undoManager->perform (new ToggleAction (*this));
+}
+
+void ABCompare::copyCurrentToOther()
+{
+    auto* undoManager = valueTreeState.undoManager;
+
+    if (undoManager == nullptr)
+    {
+        setInactiveState (captureCurrentState());
+        notifyStateChanged();
+        return;
+    }
+
+    undoManager->beginNewTransaction ("A>B");
+    undoManager->perform (new CopyAction (*this));
+}
+
+void ABCompare::resetToCurrent()
+{
+    activeSlot.store (0, std::memory_order_relaxed);
+    setInactiveState (captureCurrentState());
+}
+
+void ABCompare::writeToState (juce::ValueTree& session) const
+{
+    session.setProperty (abSlotProperty, getActiveSlot(), nullptr);
+
+    juce::ValueTree stored (abInactiveType);
+
+    if (const auto slot = getInactiveState(); slot.isValid())
+        stored.appendChild (slot.createCopy(), nullptr);
+
+    session.appendChild (stored, nullptr);
+}
+
+void ABCompare::readFromState (const juce::ValueTree& session)
+{
+    activeSlot.store (juce::jlimit (0, 1, (int) session.getProperty (abSlotProperty, 0)), std::memory_order_relaxed);
+
+    const auto stored = session.getChildWithName (abInactiveType);
+    auto slot = stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : captureCurrentState();
+
+    if (! slot.hasProperty (presetProgramProperty))
+        writePresetSelection ({ PresetSelection::noneKnown, {} }, slot, nullptr);
+
+    setInactiveState (slot);
+}
+
+//==============================================================================
+ABCompare::ToggleAction::ToggleAction (ABCompare& owner) : abCompare (owner) {}
+
+bool ABCompare::ToggleAction::perform()
+{
+    abCompare.swapSlots();
+    return true;
+}
+
+bool ABCompare::ToggleAction::undo()
+{
+    abCompare.swapSlots();
+    return true;
+}
+
+int ABCompare::ToggleAction::getSizeInUnits() { return actionSizeInUnits; }
+
+ABCompare::CopyAction::CopyAction (ABCompare& owner) : abCompare (owner) {}
+
+bool ABCompare::CopyAction::perform()
+{
+    previousState = abCompare.getInactiveState();
+    abCompare.setInactiveState (abCompare.captureCurrentState());
+    abCompare.notifyStateChanged();
+    return true;
+}
+
+bool ABCompare::CopyAction::undo()
+{
+    abCompare.setInactiveState (previousState);
+    abCompare.notifyStateChanged();
+    return true;
+}
+
+int ABCompare::CopyAction::getSizeInUnits() { return actionSizeInUnits; }
+} // namespace talven
