@@ -1,0 +1,227 @@
+#include "update/UpdateChecker.h"
+
+#include "platform/Environment.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr int connectionTimeoutMs = 4000;
+constexpr int maxRedirects = 2;
+constexpr int readChunkBytes = 4096;
+
+/** The leading integer of a version part, after optional white space and sign. Saturates instead of
+    overflowing, since the text comes from the network. */
+int leadingInteger (const juce::String& part)
+{
+    auto p = part.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    constexpr auto limit = (juce::int64) std::numeric_limits<int>::max();
+    juce::int64 value = 0;
+
+    for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+        value = std::min (value * 10 + (c - '0'), limit);
+
+    return (int) (negative ? -value : value);
+}
+
+/** "schema" is read as an integer, absent meaning 2. Numbers are compared as numbers rather than cast,
+    since a huge or fractional value from the network must not overflow an int. */
+bool isSupportedSchema (const juce::var& schema)
+{
+    if (schema.isString())
+        return leadingInteger (schema.toString()) <= 2;
+
+    return std::trunc ((double) schema) <= 2.0;
+}
+
+/** Scalars as their text; objects and arrays as empty text rather than JUCE's "Object 0x…" placeholder. */
+juce::String textOf (const juce::var& value)
+{
+    if (value.isString() || value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        return value.toString();
+
+    return {};
+}
+
+juce::String testModeNotes()
+{
+    return juce::String::fromUTF8 (u8"・これは表示の確認用です（通信していません）") + "\n"
+         + juce::String::fromUTF8 (u8"・TALVEN_UPDATE_TEST を外せば出なくなります");
+}
+
+bool isSuccessStatus (int status)
+{
+    return status >= 200 && status < 300;
+}
+} // namespace
+
+UpdateChecker::UpdateChecker (const juce::URL& address)
+    : juce::Thread ("TalvenUpdateCheck"), manifestAddress (address)
+{
+}
+
+UpdateChecker::~UpdateChecker()
+{
+    signalThreadShouldExit();
+
+    {
+        // Closing the connection is what unblocks a thread stuck in connect or read.
+        const juce::ScopedLock sl (streamLock);
+
+        if (activeStream != nullptr)
+            activeStream->cancel();
+    }
+
+    stopThread (5000);
+    activeStream.reset();
+}
+
+void UpdateChecker::startCheck()
+{
+    if (started.exchange (true))
+        return;
+
+    const auto testVersion = talven::platform::environmentVariable ("TALVEN_UPDATE_TEST").value_or (juce::String());
+
+    if (testVersion.isEmpty())
+        startThread (juce::Thread::Priority::background);
+    else
+        answerFromTestVersion (testVersion);
+}
+
+void UpdateChecker::answerFromTestVersion (const juce::String& testVersion)
+{
+    const auto notes = talven::platform::environmentVariable ("TALVEN_UPDATE_TEST_NOTES");
+
+    const juce::ScopedLock sl (resultLock);
+    result = { isNewerVersion (testVersion, runningVersion), testVersion, talven::links::shopPage,
+               notes.has_value() ? *notes : testModeNotes() };
+}
+
+UpdateResult UpdateChecker::getResult() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return result;
+}
+
+void UpdateChecker::run()
+{
+    const auto document = downloadManifest();
+
+    if (! document.has_value() || threadShouldExit())
+        return;
+
+    const auto text = juce::String::createStringFromData (document->getData(), (int) document->getSize());
+
+    if (text.isEmpty())
+        return;
+
+    const auto answer = parseManifest (text, productKey, runningVersion);
+
+    if (answer.hasUpdate)
+    {
+        const juce::ScopedLock sl (resultLock);
+        result = answer;
+    }
+}
+
+std::optional<juce::MemoryBlock> UpdateChecker::downloadManifest()
+{
+    auto request = std::make_unique<juce::WebInputStream> (manifestAddress, false);
+    request->withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (maxRedirects);
+
+    juce::WebInputStream* stream = nullptr;
+
+    {
+        // Checked under the lock so that the destructor either sees this request and cancels it, or
+        // has already asked the thread to exit before the request is made visible.
+        const juce::ScopedLock sl (streamLock);
+
+        if (threadShouldExit())
+            return std::nullopt;
+
+        activeStream = std::move (request);
+        stream = activeStream.get();
+    }
+
+    std::optional<juce::MemoryBlock> document;
+
+    // An error page is refused by its status even when its body happens to look like a manifest.
+    if (stream->connect (nullptr) && ! stream->isError() && isSuccessStatus (stream->getStatusCode()))
+        document = readWhole (*stream);
+
+    const juce::ScopedLock sl (streamLock);
+    activeStream.reset();
+    return document;
+}
+
+std::optional<juce::MemoryBlock> UpdateChecker::readWhole (juce::WebInputStream& stream)
+{
+    juce::MemoryBlock bytes;
+    char chunk[readChunkBytes];
+
+    while (! threadShouldExit() && ! stream.isExhausted() && bytes.getSize() < maxManifestBytes)
+    {
+        const auto numRead = stream.read (chunk, (int) sizeof (chunk));
+
+        if (numRead <= 0)
+            break;
+
+        bytes.append (chunk, (size_t) numRead);
+    }
+
+    // A document cut at the limit is refused as a whole: a cut that happens to leave valid JSON
+    // (trailing padding, say) must not be taken as the manifest.
+    if (bytes.getSize() >= maxManifestBytes)
+        return std::nullopt;
+
+    return bytes;
+}
+
+std::array<int, 3> UpdateChecker::parseVersion (const juce::String& text)
+{
+    const auto parts = juce::StringArray::fromTokens (text, ".", {});
+    std::array<int, 3> numbers {};
+
+    for (int i = 0; i < (int) numbers.size() && i < parts.size(); ++i)
+        numbers[(size_t) i] = leadingInteger (parts[i]);
+
+    return numbers;
+}
+
+bool UpdateChecker::isNewerVersion (const juce::String& a, const juce::String& b)
+{
+    return parseVersion (a) > parseVersion (b);
+}
+
+UpdateResult UpdateChecker::parseManifest (const juce::String& text, const juce::String& product,
+                                           const juce::String& currentVersion)
+{
+    const auto root = juce::JSON::parse (text);
+
+    if (! root.isObject() || ! isSupportedSchema (root.getProperty ("schema", 2)))
+        return {};
+
+    const auto productEntry = root.getProperty (product, {});
+
+    if (! productEntry.isObject())
+        return {};
+
+    const auto edition = productEntry.getProperty (editionKey, {});
+
+    if (! edition.isObject())
+        return {};
+
+    const auto version = textOf (edition.getProperty ("version", {}));
+
+    if (version.isEmpty() || ! isNewerVersion (version, currentVersion))
+        return {};
+
+    return { true, version, textOf (edition.getProperty ("url", {})), textOf (edition.getProperty ("notes", {})) };
+}

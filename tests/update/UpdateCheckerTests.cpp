@@ -1,0 +1,226 @@
+#include "update/LocalHttpServer.h"
+#include "update/UpdateChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace
+{
+using talven::test::LocalHttpServer;
+
+/** Sets (or, given nothing, removes) an environment variable for one test and restores it afterwards. */
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* variableName, std::optional<const char*> value) : name (variableName)
+    {
+        if (const auto* old = std::getenv (name))
+            previous = old;
+
+        apply (value.has_value() ? std::optional<std::string> (*value) : std::nullopt);
+    }
+
+    ~ScopedEnvironmentVariable() { apply (previous); }
+
+private:
+    void apply (const std::optional<std::string>& value)
+    {
+        if (value.has_value())
+            setenv (name, value->c_str(), 1);
+        else
+            unsetenv (name);
+    }
+
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+int countThreadsOfThisProcess()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
+bool waitUntilFinished (UpdateChecker& checker, int timeoutMs = 15000)
+{
+    return checker.waitForThreadToExit (timeoutMs);
+}
+
+juce::String manifestFor (const juce::String& version, const juce::String& schema = "2")
+{
+    return R"({"schema":)" + schema + R"(,"eq":{"free":{"version":")" + version
+         + R"(","url":"https://example.invalid/download","notes":"Faster drawing"}}})";
+}
+
+class UpdateCheckerOverHttp : public testing::Test
+{
+protected:
+    // Loopback requests must never be routed through a proxy a machine might have configured.
+    ScopedEnvironmentVariable noProxy { "no_proxy", "127.0.0.1,localhost" };
+    ScopedEnvironmentVariable noTestMode { "TALVEN_UPDATE_TEST", std::nullopt };
+
+    static UpdateResult checkAgainst (const LocalHttpServer::Reply& reply)
+    {
+        LocalHttpServer server ([reply] (const juce::String&) { return reply; });
+        UpdateChecker checker (server.urlFor ("/orvexworks/talven-updates/main/latest.json"));
+        checker.startCheck();
+        EXPECT_TRUE (waitUntilFinished (checker));
+        EXPECT_EQ (server.getRequestCount(), 1);
+        return checker.getResult();
+    }
+};
+
+TEST_F (UpdateCheckerOverHttp, reportsANewerVersionFromTheManifest)
+{
+    const auto answer = checkAgainst (LocalHttpServer::text (manifestFor ("1.0.5")));
+    EXPECT_TRUE (answer.hasUpdate);
+    EXPECT_EQ (answer.version, "1.0.5");
+    EXPECT_EQ (answer.url, "https://example.invalid/download");
+    EXPECT_EQ (answer.notes, "Faster drawing");
+}
+
+TEST_F (UpdateCheckerOverHttp, givesNoAnswerForDocumentsThatAreNotAValidNewerManifest)
+{
+    auto padded = LocalHttpServer::text (manifestFor ("1.0.5"));
+    padded.body.append (juce::String::repeatedString (" ", 70000).toRawUTF8(), 70000);
+
+    const std::pair<const char*, LocalHttpServer::Reply> cases[] = {
+        { "same version", LocalHttpServer::text (manifestFor ("1.0.4")) },
+        { "schema 3", LocalHttpServer::text (manifestFor ("1.0.5", "3")) },
+        { "404 page", LocalHttpServer::text ("<html>Not Found</html>", 404) },
+        { "500 with a manifest body", LocalHttpServer::text (manifestFor ("1.0.5"), 500) },
+        { "empty document", LocalHttpServer::text ({}) },
+        { "over 64 KiB", padded },
+    };
+
+    for (const auto& [name, reply] : cases)
+        EXPECT_FALSE (checkAgainst (reply).hasUpdate) << name;
+}
+
+TEST_F (UpdateCheckerOverHttp, givesUpOnAServerThatNeverAnswers)
+{
+    const auto answer = checkAgainst (LocalHttpServer::stalled());
+    EXPECT_FALSE (answer.hasUpdate);
+    EXPECT_TRUE (answer.version.isEmpty());
+}
+
+TEST_F (UpdateCheckerOverHttp, followsAtMostTwoRedirects)
+{
+    // "/hop/N" redirects to "/hop/N-1"; "/hop/0" is the manifest.
+    LocalHttpServer server ([] (const juce::String& path)
+    {
+        const auto hopsLeft = path.fromLastOccurrenceOf ("/", false, false).getIntValue();
+
+        if (hopsLeft == 0)
+            return LocalHttpServer::text (manifestFor ("1.0.5"));
+
+        auto reply = LocalHttpServer::text ({}, 302);
+        reply.extraHeaders = "Location: /hop/" + juce::String (hopsLeft - 1) + "\r\n";
+        return reply;
+    });
+
+    for (const auto& [hops, expectAnswer] : { std::pair { 2, true }, std::pair { 3, false } })
+    {
+        UpdateChecker checker (server.urlFor ("/hop/" + juce::String (hops)));
+        checker.startCheck();
+        ASSERT_TRUE (waitUntilFinished (checker));
+        EXPECT_EQ (checker.getResult().hasUpdate, expectAnswer) << hops << " redirects";
+    }
+}
+
+TEST_F (UpdateCheckerOverHttp, startsOnlyOnce)
+{
+    LocalHttpServer server ([] (const juce::String&) { return LocalHttpServer::text (manifestFor ("1.0.5")); });
+    UpdateChecker checker (server.urlFor ("/latest.json"));
+    checker.startCheck();
+    checker.startCheck();
+    ASSERT_TRUE (waitUntilFinished (checker));
+    checker.startCheck();
+    juce::Thread::sleep (200);
+    EXPECT_EQ (server.getRequestCount(), 1);
+}
+
+TEST_F (UpdateCheckerOverHttp, destroyingWhileTheServerStallsCancelsPromptlyAndLeavesNoThread)
+{
+    LocalHttpServer server ([] (const juce::String&) { return LocalHttpServer::stalled(); });
+    const auto threadsBefore = countThreadsOfThisProcess();
+
+    auto checker = std::make_unique<UpdateChecker> (server.urlFor ("/latest.json"));
+    checker->startCheck();
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (server.getRequestCount() == 0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+
+    ASSERT_EQ (server.getRequestCount(), 1);
+    EXPECT_EQ (countThreadsOfThisProcess(), threadsBefore + 1);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    checker.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
+    EXPECT_EQ (countThreadsOfThisProcess(), threadsBefore);
+}
+
+TEST_F (UpdateCheckerOverHttp, destroyingBeforeTheThreadRunsMakesNoRequest)
+{
+    LocalHttpServer server ([] (const juce::String&) { return LocalHttpServer::text (manifestFor ("1.0.5")); });
+    {
+        UpdateChecker checker (server.urlFor ("/latest.json"));
+    }
+    juce::Thread::sleep (100);
+    EXPECT_EQ (server.getRequestCount(), 0);
+}
+
+class UpdateCheckerTestMode : public testing::Test
+{
+protected:
+    /** A server that would count any request: test mode must not make one. */
+    LocalHttpServer server { [] (const juce::String&) { return LocalHttpServer::text (manifestFor ("9.9.9")); } };
+
+    UpdateResult answerWith (std::optional<const char*> version, std::optional<const char*> notes)
+    {
+        ScopedEnvironmentVariable testVersion ("TALVEN_UPDATE_TEST", version);
+        ScopedEnvironmentVariable testNotes ("TALVEN_UPDATE_TEST_NOTES", notes);
+        UpdateChecker checker (server.urlFor ("/latest.json"));
+        checker.startCheck();
+        EXPECT_FALSE (checker.isThreadRunning());
+        return checker.getResult();
+    }
+};
+
+TEST_F (UpdateCheckerTestMode, answersFromTheEnvironmentWithoutNetwork)
+{
+    const auto answer = answerWith ("1.0.5", std::nullopt);
+    EXPECT_TRUE (answer.hasUpdate);
+    EXPECT_EQ (answer.version, "1.0.5");
+    EXPECT_EQ (answer.url, talven::links::shopPage);
+    EXPECT_EQ (answer.notes, juce::String::fromUTF8 (u8"・これは表示の確認用です（通信していません）\n"
+                                                     u8"・TALVEN_UPDATE_TEST を外せば出なくなります"));
+    EXPECT_EQ (server.getRequestCount(), 0);
+}
+
+TEST_F (UpdateCheckerTestMode, notesVariableSetButEmptyGivesEmptyNotes)
+{
+    EXPECT_EQ (answerWith ("1.0.5", "").notes, "");
+    EXPECT_EQ (answerWith ("1.0.5", "Line 1\nLine 2").notes, "Line 1\nLine 2");
+}
+
+TEST_F (UpdateCheckerTestMode, runningVersionGivesNoUpdate)
+{
+    const auto answer = answerWith ("1.0.4", std::nullopt);
+    EXPECT_FALSE (answer.hasUpdate);
+    EXPECT_EQ (server.getRequestCount(), 0);
+}
+
+TEST_F (UpdateCheckerTestMode, emptyVariableMeansARealCheck)
+{
+    ScopedEnvironmentVariable noProxy { "no_proxy", "127.0.0.1,localhost" };
+    ScopedEnvironmentVariable testVersion ("TALVEN_UPDATE_TEST", "");
+    UpdateChecker checker (server.urlFor ("/latest.json"));
+    checker.startCheck();
+    ASSERT_TRUE (waitUntilFinished (checker));
+    EXPECT_EQ (server.getRequestCount(), 1);
+    EXPECT_EQ (checker.getResult().version, "9.9.9");
+}
+} // namespace
