@@ -63,8 +63,58 @@ float TalvenEQAudioProcessor::rawValue (int parameterIndex) const noexcept
 //==============================================================================
 const juce::String TalvenEQAudioProcessor::getName() const { return JucePlugin_Name; }
 
-void TalvenEQAudioProcessor::prepareToPlay (double, int)
+EqSettings TalvenEQAudioProcessor::readSettings() const noexcept
 {
+    using namespace talven::ParamIndex;
+    EqSettings settings;
+
+    for (int band = 1; band <= talven::numBands; ++band)
+        settings.bands[(size_t) (band - 1)] = { rawValue (bandFreq (band)), rawValue (bandGain (band)),
+                                                rawValue (bandQ (band)), rawValue (bandEnable (band)) > 0.5f };
+
+    settings.highPassFrequency = rawValue (hpfFreq);
+    settings.highPassSlope = (int) rawValue (hpfSlope);
+    settings.highPassEnabled = rawValue (hpfEnable) > 0.5f;
+    settings.lowPassFrequency = rawValue (lpfFreq);
+    settings.lowPassSlope = (int) rawValue (lpfSlope);
+    settings.lowPassEnabled = rawValue (lpfEnable) > 0.5f;
+    settings.outputGainDb = rawValue (outputGain);
+    return settings;
+}
+
+float TalvenEQAudioProcessor::getLevel (bool isOutput, int channel) const
+{
+    const auto& levels = isOutput ? outputLevels : inputLevels;
+    return levels[(size_t) juce::jlimit (0, 1, channel)].load();
+}
+
+namespace
+{
+/** Feeds one analyser ring with the mono sum of the block; a single channel stands in for both. */
+void pushToAnalyser (SpectrumAnalyser& analyser, int ring, const juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
+    analyser.pushBlock (ring, left, right, buffer.getNumSamples());
+}
+
+void storePeaks (std::array<std::atomic<float>, 2>& levels, const juce::AudioBuffer<float>& buffer)
+{
+    const auto numChannels = std::min (buffer.getNumChannels(), (int) levels.size());
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        levels[(size_t) channel].store (buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+}
+} // namespace
+
+void TalvenEQAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine.prepare ({ sampleRate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock), 2 });
+    engine.setSettings (readSettings());
+    analyser.reset();
     setLatencySamples (0);
 }
 
@@ -76,6 +126,15 @@ void TalvenEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    pushToAnalyser (analyser, SpectrumAnalyser::preRing, buffer);
+    storePeaks (inputLevels, buffer);
+
+    engine.setSettings (readSettings());
+    engine.process (juce::dsp::AudioBlock<float> (buffer));
+
+    pushToAnalyser (analyser, SpectrumAnalyser::postRing, buffer);
+    storePeaks (outputLevels, buffer);
 }
 
 double TalvenEQAudioProcessor::getTailLengthSeconds() const { return 0.0; }

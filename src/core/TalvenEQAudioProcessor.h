@@ -5,6 +5,9 @@
 #include "core/ParameterLayout.h"
 #include "presets/ABCompare.h"
 #include "presets/UserPresetStore.h"
+#include "dsp/EqEngine.h"
+#include "dsp/MeterSource.h"
+#include "dsp/SpectrumAnalyser.h"
 
 #include <array>
 #include <atomic>
@@ -16,6 +19,7 @@
     on the host's audio side and touch only atomics and audio-side objects.
 */
 class TalvenEQAudioProcessor : public juce::AudioProcessor,
+                               public MeterSource,
                                private juce::AudioProcessorParameter::Listener,
                                private juce::AsyncUpdater,
                                private juce::ValueTree::Listener
@@ -47,6 +51,15 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Any thread: the latest block's input or output peak; the channel is clamped to 0..1. */
+    float getLevel (bool isOutput, int channel) const override;
+
+    /** Any thread, lock-free: the filter parameters as they stand now. */
+    EqSettings readSettings() const noexcept;
+
+    /** The analyser the audio thread feeds; its frames are computed on the message thread. */
+    SpectrumAnalyser& getAnalyser() noexcept { return analyser; }
+
     //==============================================================================
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
@@ -68,6 +81,12 @@ private:
     float rawValue (int parameterIndex) const noexcept;
 
     static bool isOnMessageThread();
+
+    EqEngine engine;
+    SpectrumAnalyser analyser;
+    // Peaks of the latest block per channel, written once per block by the audio thread.
+    std::array<std::atomic<float>, 2> inputLevels {};
+    std::array<std::atomic<float>, 2> outputLevels {};
 
     std::array<std::atomic<float>*, talven::numParameters> rawParameterValues {};
     std::atomic<int> currentProgram { 0 };

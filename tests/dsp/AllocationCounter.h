@@ -1,0 +1,19 @@
+#pragma once
+
+namespace talven::test
+{
+/** Counts heap allocations and frees made by the calling thread while an instance lives. The dsp test
+    program replaces every form of the global operator new and delete to feed it. */
+class AllocationCounter
+{
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+
+    int allocations() const noexcept;
+    int frees() const noexcept;
+
+    AllocationCounter (const AllocationCounter&) = delete;
+    AllocationCounter& operator= (const AllocationCounter&) = delete;
+};
+} // namespace talven::test

@@ -1,0 +1,146 @@
+#include "dsp/DspTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+
+namespace
+{
+/** Processors read the user preset file on construction: point them at an empty home of their own. */
+struct IsolatedHome
+{
+    IsolatedHome()
+    {
+        char folder[] = "/tmp/talven-dsp-tests-XXXXXX";
+
+        if (mkdtemp (folder) != nullptr)
+        {
+            setenv ("HOME", folder, 1);
+            setenv ("XDG_CONFIG_HOME", (std::string (folder) + "/config").c_str(), 1);
+        }
+    }
+};
+
+const IsolatedHome isolatedHome;
+
+double limitFrequency (double frequency, double sampleRate)
+{
+    return juce::jlimit (20.0, 0.49 * sampleRate, frequency);
+}
+
+/** Analogue frequency (relative to the corner) that the bilinear transform maps to the digital one. */
+double warped (double frequency, double corner, double sampleRate)
+{
+    const auto pi = juce::MathConstants<double>::pi;
+    return std::tan (pi * frequency / sampleRate) / std::tan (pi * corner / sampleRate);
+}
+
+double butterworthDb (bool isHighPass, int slope, double corner, double frequency, double sampleRate)
+{
+    const int orders[] { 1, 2, 4, 8 };
+    const auto omega = warped (frequency, limitFrequency (corner, sampleRate), sampleRate);
+    const auto ratio = isHighPass ? 1.0 / omega : omega;
+    return -10.0 * std::log10 (1.0 + std::pow (ratio, 2.0 * orders[juce::jlimit (0, 3, slope)]));
+}
+
+double bellDb (const BandSettings& band, double frequency, double sampleRate)
+{
+    const auto a = std::pow (10.0, band.gainDb / 40.0);
+    const auto omega = warped (frequency, limitFrequency (band.frequency, sampleRate), sampleRate);
+    const std::complex<double> numerator (1.0 - omega * omega, omega * a / band.q);
+    const std::complex<double> denominator (1.0 - omega * omega, omega / (a * band.q));
+    return 20.0 * std::log10 (std::abs (numerator / denominator));
+}
+} // namespace
+
+namespace talven::test
+{
+void setParameter (TalvenEQAudioProcessor& processor, const juce::String& id, float rawValue)
+{
+    auto* parameter = processor.valueTreeState.getParameter (id);
+
+    if (parameter == nullptr)
+    {
+        ADD_FAILURE() << "no parameter " << id;
+        return;
+    }
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
+}
+
+void setParameters (TalvenEQAudioProcessor& processor, const ParameterValues& values)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    for (const auto& [id, value] : values)
+        setParameter (processor, id, value);
+}
+
+double measureSineGainDb (TalvenEQAudioProcessor& processor, double sampleRate, double frequency)
+{
+    constexpr int blockSize = 480;
+    constexpr double amplitude = 0.25;
+    const auto settleSamples = (int) (0.6 * sampleRate);
+    const auto measureSamples = (int) (0.3 * sampleRate);
+    const auto step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    // Normal equations of the fit y ≈ s·sin + c·cos over the measured stretch.
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+
+    for (int start = 0; start < settleSamples + measureSamples; start += blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (0, i, (float) (amplitude * std::sin (step * (start + i))));
+
+        buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
+        processor.processBlock (buffer, midi);
+
+        if (start < settleSamples)
+            continue;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto s = std::sin (step * (start + i));
+            const auto c = std::cos (step * (start + i));
+            const auto y = (double) buffer.getSample (0, i);
+            ss += s * s; cc += c * c; sc += s * c; ys += y * s; yc += y * c;
+        }
+    }
+
+    const auto determinant = ss * cc - sc * sc;
+    const auto sineWeight = (ys * cc - yc * sc) / determinant;
+    const auto cosineWeight = (yc * ss - ys * sc) / determinant;
+    return 20.0 * std::log10 (std::hypot (sineWeight, cosineWeight) / amplitude);
+}
+
+double referenceResponseDb (const EqSettings& settings, double sampleRate, double frequency)
+{
+    auto db = (double) settings.outputGainDb;
+
+    for (const auto& band : settings.bands)
+        if (band.enabled)
+            db += bellDb (band, frequency, sampleRate);
+
+    if (settings.highPassEnabled)
+        db += butterworthDb (true, settings.highPassSlope, settings.highPassFrequency, frequency, sampleRate);
+
+    if (settings.lowPassEnabled)
+        db += butterworthDb (false, settings.lowPassSlope, settings.lowPassFrequency, frequency, sampleRate);
+
+    return db;
+}
+
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float amplitude)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+}
+} // namespace talven::test

@@ -1,0 +1,215 @@
+#include "dsp/DspTestSupport.h"
+#include "dsp/SpectrumAnalyser.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int sineBin = 43;
+
+/** A full-scale sine centred on one bin of the 2048-point transform at 48 kHz (about 1008 Hz). */
+std::vector<float> binCentredSine (int numSamples)
+{
+    std::vector<float> samples ((size_t) numSamples);
+
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (float) std::sin (juce::MathConstants<double>::twoPi * sineBin * (double) i / SpectrumAnalyser::fftSize);
+
+    return samples;
+}
+
+void pushMono (SpectrumAnalyser& analyser, int ring, const std::vector<float>& samples)
+{
+    analyser.pushBlock (ring, samples.data(), samples.data(), (int) samples.size());
+}
+} // namespace
+
+TEST (SpectrumAnalyser, SilenceStaysAtTheFloor)
+{
+    SpectrumAnalyser analyser;
+    pushMono (analyser, SpectrumAnalyser::postRing, std::vector<float> (5000, 0.0f));
+
+    for (int frame = 0; frame < 5; ++frame)
+        analyser.computeFrame (true);
+
+    for (const auto level : analyser.getSmoothedDb())
+        ASSERT_EQ (level, -90.0f);
+}
+
+TEST (SpectrumAnalyser, BinCentredSineRisesAndFallsWithTheSmoothing)
+{
+    SpectrumAnalyser analyser;
+    pushMono (analyser, SpectrumAnalyser::preRing, binCentredSine (SpectrumAnalyser::fftSize));
+
+    analyser.computeFrame (false);
+    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], -90.0f * 0.4f, 0.05f) << "60 % of the way up in one frame";
+
+    for (int frame = 0; frame < 30; ++frame)
+        analyser.computeFrame (false);
+
+    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], 0.0f, 0.05f);
+    EXPECT_LT (analyser.getSmoothedDb()[sineBin + 10], -60.0f);
+
+    // The POST ring is separate; switching to it continues from the current values, falling 25 % per frame.
+    const auto before = analyser.getSmoothedDb()[sineBin];
+    analyser.computeFrame (true);
+    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], before + (-90.0f - before) * 0.25f, 0.01f);
+}
+
+TEST (SpectrumAnalyser, FewerSamplesThanTheTransformIncludeTheClearedZeros)
+{
+    SpectrumAnalyser analyser;
+    pushMono (analyser, SpectrumAnalyser::preRing, binCentredSine (SpectrumAnalyser::fftSize / 2));
+
+    for (int frame = 0; frame < 30; ++frame)
+        analyser.computeFrame (false);
+
+    // Half the window holds the sine: about -6 dB, spread by the cut.
+    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], -6.0f, 1.0f);
+}
+
+TEST (SpectrumAnalyser, WriteIndexWrapsAfterTheRing)
+{
+    SpectrumAnalyser analyser;
+    const std::vector<float> block (1000, 0.5f);
+
+    for (int i = 0; i < 4; ++i)
+        pushMono (analyser, SpectrumAnalyser::postRing, block);
+
+    EXPECT_EQ (analyser.getWriteIndex (SpectrumAnalyser::postRing), 4000);
+    pushMono (analyser, SpectrumAnalyser::postRing, std::vector<float> (96, 0.5f));
+    EXPECT_EQ (analyser.getWriteIndex (SpectrumAnalyser::postRing), 0);
+    pushMono (analyser, SpectrumAnalyser::postRing, std::vector<float> (5, 0.5f));
+    EXPECT_EQ (analyser.getWriteIndex (SpectrumAnalyser::postRing), 5);
+    EXPECT_EQ (analyser.getWriteIndex (SpectrumAnalyser::preRing), 0);
+}
+
+TEST (SpectrumAnalyser, ResetClearsRingsAndReturnsTheSpectrumToTheFloor)
+{
+    SpectrumAnalyser analyser;
+    pushMono (analyser, SpectrumAnalyser::preRing, binCentredSine (4096));
+
+    for (int frame = 0; frame < 10; ++frame)
+        analyser.computeFrame (false);
+
+    analyser.reset();
+    EXPECT_EQ (analyser.getWriteIndex (SpectrumAnalyser::preRing), 0);
+    analyser.computeFrame (false);
+
+    for (const auto level : analyser.getSmoothedDb())
+        ASSERT_EQ (level, -90.0f);
+}
+
+TEST (SpectrumAnalyser, ProcessorFeedsMonoUnhalvedAndStereoAsTheMean)
+{
+    TalvenEQAudioProcessor processor;
+    processor.setPlayConfigDetails (1, 1, sampleRate, SpectrumAnalyser::fftSize);
+    processor.prepareToPlay (sampleRate, SpectrumAnalyser::fftSize);
+    juce::MidiBuffer midi;
+
+    const auto sine = binCentredSine (SpectrumAnalyser::fftSize);
+    juce::AudioBuffer<float> mono (1, SpectrumAnalyser::fftSize);
+    mono.copyFrom (0, 0, sine.data(), (int) sine.size());
+    processor.processBlock (mono, midi);
+
+    auto& analyser = processor.getAnalyser();
+
+    for (int frame = 0; frame < 30; ++frame)
+        analyser.computeFrame (false);
+
+    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], 0.0f, 0.05f);
+
+    // Stereo with the sine on one side only reads half: -6 dB.
+    processor.setPlayConfigDetails (2, 2, sampleRate, SpectrumAnalyser::fftSize);
+    processor.prepareToPlay (sampleRate, SpectrumAnalyser::fftSize);
+    juce::AudioBuffer<float> stereo (2, SpectrumAnalyser::fftSize);
+    stereo.clear();
+    stereo.copyFrom (1, 0, sine.data(), (int) sine.size());
+    processor.processBlock (stereo, midi);
+
+    for (int frame = 0; frame < 30; ++frame)
+        analyser.computeFrame (true);
+
+    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], -6.02f, 0.05f);
+}
+
+//==============================================================================
+// Run under ThreadSanitizer by the test script: a reset on the host's thread must never race a frame.
+TEST (AnalyserConcurrency, ResetAndPushOverlapFramesWithoutRaces)
+{
+    SpectrumAnalyser analyser;
+    std::atomic<bool> done { false };
+    const auto sine = binCentredSine (512);
+
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 400; ++round)
+        {
+            analyser.reset();
+
+            for (int block = 0; block < 4; ++block)
+            {
+                pushMono (analyser, SpectrumAnalyser::preRing, sine);
+                pushMono (analyser, SpectrumAnalyser::postRing, sine);
+            }
+        }
+
+        done = true;
+    });
+
+    int frames = 0;
+
+    while (! done || frames < 50)
+    {
+        analyser.computeFrame (frames % 2 == 0);
+        ++frames;
+
+        for (const auto level : analyser.getSmoothedDb())
+            ASSERT_TRUE (level >= -90.0f && level <= 0.0f) << level;
+    }
+
+    host.join();
+}
+
+TEST (AnalyserConcurrency, AudioThreadRunsWhileTheEditorReads)
+{
+    TalvenEQAudioProcessor processor;
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+
+        for (int round = 0; round < 20; ++round)
+        {
+            processor.prepareToPlay (round % 2 == 0 ? 44100.0 : 96000.0, 256);
+
+            for (int block = 0; block < 40; ++block)
+            {
+                talven::test::fillNoise (buffer, random, 0.5f);
+                processor.processBlock (buffer, midi);
+            }
+        }
+
+        done = true;
+    });
+
+    // What the graph and the meters do on their timers, plus automation from the editor.
+    for (int tick = 0; ! done; ++tick)
+    {
+        processor.getAnalyser().computeFrame (tick % 2 == 1);
+        EXPECT_TRUE (std::isfinite (processor.getLevel (true, tick)));
+        EqEngine curve;
+        curve.prepare ({ 48000.0, 512, 2 });
+        curve.setSettings (processor.readSettings());
+        EXPECT_TRUE (std::isfinite (curve.magnitudeDbAt (1000.0)));
+        talven::test::setParameter (processor, "band2_gain", (float) (tick % 36) - 18.0f);
+    }
+
+    audio.join();
+}
