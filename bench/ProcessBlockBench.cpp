@@ -1,0 +1,218 @@
+// Cost of processBlock per stereo frame at 48 kHz in blocks of 512, against a plain chain of eleven
+// single-precision biquads run sample by sample in the same binary. The summary at the end gives each
+// figure as a ratio to that reference, so results from different machines and loads compare.
+
+#include "core/TalvenEQAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr const char* referenceName = "Reference_ElevenBiquadsSampleBySample";
+
+juce::AudioBuffer<float> makeNoise()
+{
+    juce::AudioBuffer<float> noise (2, blockSize);
+    juce::Random random (1);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            noise.setSample (channel, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+    return noise;
+}
+
+const juce::AudioBuffer<float>& noise()
+{
+    static const auto buffer = makeNoise();
+    return buffer;
+}
+
+void copyNoise (juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < 2; ++channel)
+        buffer.copyFrom (channel, 0, noise(), channel, 0, blockSize);
+}
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+const Settings bellsAndCuts { { "hpf_enable", 1.0f }, { "hpf_slope", 2.0f }, { "hpf_freq", 80.0f },
+                              { "lpf_enable", 1.0f }, { "lpf_slope", 2.0f }, { "lpf_freq", 12000.0f },
+                              { "band1_gain", 4.0f }, { "band2_gain", 6.0f }, { "band2_q", 3.0f }, { "band3_gain", 3.0f } };
+const Settings steepCuts { { "hpf_enable", 1.0f }, { "hpf_slope", 3.0f }, { "hpf_freq", 80.0f },
+                           { "lpf_enable", 1.0f }, { "lpf_slope", 3.0f }, { "lpf_freq", 12000.0f } };
+
+std::unique_ptr<TalvenEQAudioProcessor> makeProcessor (const Settings& settings)
+{
+    auto processor = std::make_unique<TalvenEQAudioProcessor>();
+
+    for (const auto& [id, value] : settings)
+    {
+        auto* parameter = processor->valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+void runProcessor (benchmark::State& state, const Settings& settings, bool automate)
+{
+    auto processor = makeProcessor (settings);
+    auto* bandFrequency = processor->valueTreeState.getRawParameterValue ("band2_freq");
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        copyNoise (buffer);
+
+        // Host automation: the raw value the audio thread reads moves before every block.
+        if (automate)
+            bandFrequency->store (800.0f + (float) (block++ % 64) * 5.0f);
+
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+//==============================================================================
+struct Biquad
+{
+    float b0, b1, b2, a1, a2;
+};
+
+/** Eleven transposed direct form II biquads in series on both channels, one sample at a time, then the gain. */
+__attribute__ ((noinline)) void referenceChain (const std::array<Biquad, 11>& sections, float (&state)[11][2][2],
+                                                float gain, float* const* channels, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            auto x = channels[channel][i];
+
+            for (size_t k = 0; k < sections.size(); ++k)
+            {
+                const auto& c = sections[k];
+                auto& s = state[k][channel];
+                const auto y = c.b0 * x + s[0];
+                s[0] = c.b1 * x - c.a1 * y + s[1];
+                s[1] = c.b2 * x - c.a2 * y;
+                x = y;
+            }
+
+            channels[channel][i] = x * gain;
+        }
+    }
+}
+
+void BM_Reference (benchmark::State& state)
+{
+    // Both cuts at 48 dB/oct and a boosted bell, so every section carries real numbers.
+    EqEngine engine;
+    engine.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    EqSettings settings;
+    settings.highPassEnabled = settings.lowPassEnabled = true;
+    settings.highPassSlope = settings.lowPassSlope = 3;
+    settings.bands[1].gainDb = 6.0f;
+    engine.setSettings (settings);
+
+    std::array<Biquad, 11> sections {};
+
+    for (size_t k = 0; k < sections.size(); ++k)
+    {
+        const auto* raw = engine.getStageCoefficients ((int) k).getRawCoefficients();
+        sections[k] = { raw[0], raw[1], raw[2], raw[3], raw[4] };
+    }
+
+    float filterState[11][2][2] {};
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        copyNoise (buffer);
+        referenceChain (sections, filterState, 0.9f, buffer.getArrayOfWritePointers(), blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void BM_Defaults (benchmark::State& state)          { runProcessor (state, {}, false); }
+void BM_BellsAndCuts24 (benchmark::State& state)    { runProcessor (state, bellsAndCuts, false); }
+void BM_Cuts48 (benchmark::State& state)            { runProcessor (state, steepCuts, false); }
+void BM_BellsAndCuts24Automated (benchmark::State& state) { runProcessor (state, bellsAndCuts, true); }
+
+BENCHMARK (BM_Reference)->Name (referenceName);
+BENCHMARK (BM_Defaults)->Name ("a_Defaults");
+BENCHMARK (BM_BellsAndCuts24)->Name ("b_Cuts24_ThreeBellsBoosted");
+BENCHMARK (BM_Cuts48)->Name ("c_Cuts48");
+BENCHMARK (BM_BellsAndCuts24Automated)->Name ("d_AsB_BandFrequencyEveryBlock");
+
+/** Prints the usual table, then each case's best time per frame and its ratio to the reference. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+
+            const auto nsPerFrame = run.real_accumulated_time * 1.0e9 / ((double) run.iterations * blockSize);
+            const auto name = run.run_name.function_name;
+            const auto found = best.find (name);
+
+            if (found == best.end() || nsPerFrame < found->second)
+                best[name] = nsPerFrame;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto reference = best.find (referenceName);
+
+        if (reference == best.end())
+            return;
+
+        std::cout << "\nns per stereo frame (best repetition) and ratio to the reference:\n";
+
+        for (const auto& [name, nsPerFrame] : best)
+            std::cout << "  " << name << ": " << nsPerFrame << " ns, " << nsPerFrame / reference->second << "x\n";
+    }
+
+private:
+    std::map<std::string, double> best;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Processors read the user's preset file when built: keep the benchmark away from the real one.
+    char home[] = "/tmp/talven-bench-XXXXXX";
+
+    if (mkdtemp (home) != nullptr)
+        setenv ("HOME", home, 1);
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
