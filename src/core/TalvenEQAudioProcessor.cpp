@@ -9,6 +9,8 @@ namespace
 {
 const juce::Identifier presetProgramId { "presetProgram" };
 const juce::Identifier presetUserId { "presetUser" };
+const juce::Identifier sessionType { "TalvenState" };
+const juce::Identifier currentProgramId { "currentProgram" };
 } // namespace
 
 TalvenEQAudioProcessor::TalvenEQAudioProcessor()
@@ -240,8 +242,73 @@ void TalvenEQAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
 }
 
 //==============================================================================
-void TalvenEQAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void TalvenEQAudioProcessor::setStateInformation (const void*, int) {}
+void TalvenEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree session (sessionType);
+    session.setProperty (currentProgramId, getCurrentProgram(), nullptr);
+    session.appendChild (valueTreeState.copyState(), nullptr);
+    abCompare.writeToState (session);
+
+    if (const auto xml = session.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Hosts hand back whatever their project files hold: malformed containers and text are ignored.
+    const auto xml = talven::xmlFromStateBlob (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    const juce::ScopedValueSetter<bool> restoring (restoringState, true);
+
+    if (xml->getTagName().equalsIgnoreCase (sessionType.toString()))
+        restoreSession (juce::ValueTree::fromXml (*xml));
+    else if (xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
+        restoreBareParameters (juce::ValueTree::fromXml (*xml));
+
+    syncPresetSelection();
+}
+
+void TalvenEQAudioProcessor::restoreSession (const juce::ValueTree& session)
+{
+    if (const auto parameters = session.getChildWithName (valueTreeState.state.getType()); parameters.isValid())
+        replaceParameters (parameters);
+
+    currentProgram.store (juce::jlimit (0, getNumPrograms() - 1, (int) session.getProperty (currentProgramId, 0)));
+
+    if (! valueTreeState.state.hasProperty (presetProgramId))
+        writePresetSelection ({ getCurrentProgram(), {} }, valueTreeState.state, nullptr);
+
+    abCompare.readFromState (session);
+}
+
+void TalvenEQAudioProcessor::restoreBareParameters (const juce::ValueTree& parameters)
+{
+    replaceParameters (parameters);
+    currentProgram.store (0);
+
+    if (! valueTreeState.state.hasProperty (presetProgramId))
+        writePresetSelection ({ 0, {} }, valueTreeState.state, nullptr);
+
+    abCompare.resetToCurrent();
+}
+
+void TalvenEQAudioProcessor::replaceParameters (const juce::ValueTree& parameters)
+{
+    // A detached copy under the exact type name, with every value legal for its parameter.
+    juce::ValueTree fresh (valueTreeState.state.getType());
+    fresh.copyPropertiesAndChildrenFrom (parameters, nullptr);
+    talven::legaliseParameterValues (fresh, valueTreeState);
+
+    valueTreeState.replaceState (fresh);
+
+    // The parameters may round their new values slightly; writing those back now keeps the
+    // value-tree state's timer from recording them as an undo step after the restore.
+    valueTreeState.copyState();
+    undoManager.clearUndoHistory();
+}
 
 bool TalvenEQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

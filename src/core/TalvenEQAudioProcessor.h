@@ -78,6 +78,9 @@ private:
 
     void cacheParameterPointers();
     void syncPresetSelection();
+    void restoreSession (const juce::ValueTree& session);
+    void restoreBareParameters (const juce::ValueTree& parameters);
+    void replaceParameters (const juce::ValueTree& parameters);
     float rawValue (int parameterIndex) const noexcept;
 
     static bool isOnMessageThread();

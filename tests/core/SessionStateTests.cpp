@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "core/ParameterValues.h"
+#include "core/TalvenEQAudioProcessor.h"
+#include "presets/PresetSelection.h"
+#include "support/MessagePump.h"
+#include "support/ScopedUserDataFolder.h"
+
+#include <memory>
+
+namespace
+{
+/** Counts every "something other than a parameter changed" call to the host. */
+struct HostCalls : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++changes; }
+    int changes = 0;
+};
+
+juce::MemoryBlock blobOf (const juce::String& xmlText)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), blob);
+    return blob;
+}
+
+juce::MemoryBlock rawBlob (juce::uint32 magic, juce::int32 length, const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) magic);
+    out.writeInt (length);
+    out.write (text.data(), text.size());
+    return out.getMemoryBlock();
+}
+
+class SessionStateTest : public ::testing::Test
+{
+protected:
+    SessionStateTest() { processor->addListener (&host); }
+    ~SessionStateTest() override { processor->removeListener (&host); }
+
+    static void setValue (TalvenEQAudioProcessor& p, const juce::String& id, float value)
+    {
+        auto* parameter = p.valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    static float valueOf (TalvenEQAudioProcessor& p, const juce::String& id)
+    {
+        return talven::currentValue (*p.valueTreeState.getParameter (id));
+    }
+
+    static juce::MemoryBlock save (TalvenEQAudioProcessor& p)
+    {
+        juce::MemoryBlock blob;
+        p.getStateInformation (blob);
+        return blob;
+    }
+
+    void restore (const juce::MemoryBlock& blob) { processor->setStateInformation (blob.getData(), (int) blob.getSize()); }
+
+    PresetSelection selection() const { return readPresetSelection (processor->valueTreeState.state); }
+
+    talven::test::ScopedUserDataFolder userFolder;
+    std::unique_ptr<TalvenEQAudioProcessor> processor = std::make_unique<TalvenEQAudioProcessor>();
+    HostCalls host;
+};
+} // namespace
+
+TEST_F (SessionStateTest, aSavedSessionComesBackWholeInAFreshInstance)
+{
+    TalvenEQAudioProcessor source;
+
+    // B keeps one setting, A (live after the second toggle) another, so both slots are distinguishable.
+    setValue (source, "band1_gain", -4.0f);
+    source.abCompare.toggle();
+
+    for (auto* parameter : source.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue() < 0.5f ? 0.8f : 0.2f);
+
+    auto& tree = source.valueTreeState.state;
+    writePresetSelection ({ PresetSelection::userPreset, "Mine" }, tree, nullptr);
+    tree.setProperty ("analyzerPost", false, nullptr);
+    tree.setProperty ("analyzerRes", 2, nullptr);
+    tree.setProperty ("analyzerSpeed", 1, nullptr);
+    tree.setProperty ("analyzerPeak", true, nullptr);
+    tree.setProperty ("updateDismissed", "1.0.5", nullptr);
+
+    const auto savedLive = source.abCompare.captureCurrentState();
+    const auto savedStored = source.abCompare.getInactiveState();
+    restore (save (source));
+
+    for (auto* parameter : source.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        EXPECT_FLOAT_EQ (valueOf (*processor, ranged->paramID), talven::currentValue (*ranged)) << ranged->paramID;
+    }
+
+    EXPECT_EQ (selection(), (PresetSelection { PresetSelection::userPreset, "Mine" }));
+    EXPECT_EQ (processor->getCurrentProgram(), source.getCurrentProgram());
+    for (auto* property : { "analyzerPost", "analyzerRes", "analyzerSpeed", "analyzerPeak", "updateDismissed" })
+        EXPECT_EQ (processor->valueTreeState.state[property], tree[property]) << property;
+
+    EXPECT_EQ (processor->abCompare.getActiveSlot(), 1);
+    EXPECT_TRUE (processor->abCompare.captureCurrentState().isEquivalentTo (savedLive));
+    EXPECT_TRUE (processor->abCompare.getInactiveState().isEquivalentTo (savedStored));
+
+    processor->abCompare.toggle();
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), -4.0f);
+}
+
+TEST_F (SessionStateTest, theProgramFollowsTheSelectionOrTheClampedAttribute)
+{
+    struct Case { const char* name; const char* program; const char* selection; int expected; };
+    const Case cases[] {
+        { "user preset keeps the saved program", "4", R"(presetProgram="-1" presetUser="Mine")", 4 },
+        { "out of range program clamps", "42", R"(presetProgram="-1" presetUser="Mine")", 9 },
+        { "negative program clamps", "-5", R"(presetProgram="-2")", 0 },
+        { "a factory selection wins", "42", R"(presetProgram="3")", 3 },
+        { "no selection takes the program", "6", "", 6 },
+    };
+
+    for (const auto& c : cases)
+    {
+        restore (blobOf (juce::String ("<TalvenState currentProgram=\"") + c.program + "\" abSlot=\"0\">"
+                         + "<PARAMETERS " + c.selection + "/><ABInactive/></TalvenState>"));
+        EXPECT_EQ (processor->getCurrentProgram(), c.expected) << c.name;
+        EXPECT_TRUE (processor->valueTreeState.state.hasProperty ("presetProgram")) << c.name;
+    }
+}
+
+TEST_F (SessionStateTest, theBareParameterFormStartsAtSlotAWithBEqualToIt)
+{
+    processor->setCurrentProgram (4);
+    processor->abCompare.toggle();
+    host.changes = 0;
+
+    restore (blobOf (R"(<PARAMETERS><PARAM id="band2_gain" value="3.5"/></PARAMETERS>)"));
+
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band2_gain"), 3.5f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, "hpf_freq"), 20.0f) << "a missing parameter takes its default";
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (selection(), (PresetSelection { 0, {} }));
+    EXPECT_EQ (processor->abCompare.getActiveSlot(), 0);
+    EXPECT_TRUE (processor->abCompare.getInactiveState().isEquivalentTo (processor->abCompare.captureCurrentState()));
+    EXPECT_EQ (host.changes, 0);
+}
+
+TEST_F (SessionStateTest, partialSessionsKeepWhatTheyDoNotMention)
+{
+    setValue (*processor, "output_gain", 5.0f);
+    restore (blobOf (R"(<talvenstate currentProgram="7" abSlot="5"/>)"));
+
+    EXPECT_FLOAT_EQ (valueOf (*processor, "output_gain"), 5.0f);
+    EXPECT_EQ (processor->getCurrentProgram(), 0) << "the kept selection {0, \"\"} wins";
+    EXPECT_EQ (processor->abCompare.getActiveSlot(), 1);
+    EXPECT_TRUE (processor->abCompare.getInactiveState().isEquivalentTo (processor->abCompare.captureCurrentState()));
+    EXPECT_EQ (readPresetSelection (processor->abCompare.getInactiveState()).program, 0);
+
+    restore (blobOf (R"(<TalvenState><ABInactive><PARAMETERS><PARAM id="band1_q" value="2"/></PARAMETERS></ABInactive></TalvenState>)"));
+    EXPECT_EQ (readPresetSelection (processor->abCompare.getInactiveState()), PresetSelection {}) << "stored slot without a selection";
+}
+
+TEST_F (SessionStateTest, outOfRangeAndNonNumericValuesAreMadeLegal)
+{
+    restore (blobOf (R"(<TalvenState><PARAMETERS>
+        <PARAM id="band1_freq" value="1e30"/><PARAM id="band1_gain" value="nan"/>
+        <PARAM id="hpf_slope" value="-3"/><PARAM id="band2_q" value="abc"/><PARAM id="unknown" value="9"/>
+      </PARAMETERS></TalvenState>)"));
+
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band1_freq"), processor->valueTreeState.getParameter ("band1_freq")->getNormalisableRange().end);
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, "hpf_slope"), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band2_q"), processor->valueTreeState.getParameter ("band2_q")->getNormalisableRange().start);
+}
+
+TEST_F (SessionStateTest, malformedBlobsChangeNothingAndTellTheHostNothing)
+{
+    setValue (*processor, "band3_gain", 2.0f);
+    processor->abCompare.toggle();
+    host.changes = 0;
+
+    const auto valid = save (*processor);
+    const std::string text (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9);
+    const auto half = text.substr (0, text.size() / 2);
+
+    struct Case { const char* name; juce::MemoryBlock blob; };
+    const Case cases[] {
+        { "empty", {} },
+        { "header only", rawBlob (0x21324356, 10, "") },
+        { "nine bytes", rawBlob (0x21324356, 1, "<") },
+        { "wrong magic", rawBlob (0x12345678, (int) text.size(), text) },
+        { "zero length", rawBlob (0x21324356, 0, text) },
+        { "negative length", rawBlob (0x21324356, -20, text) },
+        { "truncated text", juce::MemoryBlock (valid.getData(), valid.getSize() / 2) },
+        { "oversized length, truncated text", rawBlob (0x21324356, 0x7fffffff, half) },
+        { "garbage", rawBlob (0x21324356, 16, "\x01\x02garbage\xff\xfe\x80!!!!") },
+        { "invalid UTF-8", rawBlob (0x21324356, 30, "<TalvenState a=\"\xc3\x28\"/>") },
+        { "unknown root", blobOf ("<Other currentProgram=\"5\"/>") },
+        { "deep nesting", rawBlob (0x21324356, 300000, [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<a>"; return s; }()) },
+    };
+
+    const auto before = processor->valueTreeState.copyState();
+    const auto storedBefore = processor->abCompare.getInactiveState();
+
+    for (const auto& c : cases)
+    {
+        processor->setStateInformation (c.blob.getData(), (int) c.blob.getSize());
+        EXPECT_TRUE (processor->valueTreeState.copyState().isEquivalentTo (before)) << c.name;
+        EXPECT_TRUE (processor->abCompare.getInactiveState().isEquivalentTo (storedBefore)) << c.name;
+        EXPECT_EQ (processor->abCompare.getActiveSlot(), 1) << c.name;
+        EXPECT_EQ (processor->getCurrentProgram(), 0) << c.name;
+    }
+
+    EXPECT_EQ (host.changes, 0);
+
+    // The length field may overstate the text: what is present is read.
+    processor->abCompare.toggle();
+    restore (rawBlob (0x21324356, 0x7fffffff, text));
+    EXPECT_EQ (processor->abCompare.getActiveSlot(), 1);
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band3_gain"), 0.0f);
+}
+
+TEST_F (SessionStateTest, aRestoreLeavesNothingToUndo)
+{
+    const auto blob = save (*processor);
+    auto& gain = *processor->valueTreeState.getParameter ("band1_gain");
+    gain.beginChangeGesture();
+    gain.setValueNotifyingHost (0.9f);
+    gain.endChangeGesture();
+    processor->abCompare.toggle();
+    ASSERT_TRUE (processor->undoManager.canUndo());
+
+    restore (blob);
+    EXPECT_FALSE (processor->undoManager.canUndo());
+
+    talven::test::pumpMessages (300); // the value-tree state's timer must not record anything afterwards
+    EXPECT_FALSE (processor->undoManager.canUndo());
+}
