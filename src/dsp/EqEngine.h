@@ -15,8 +15,8 @@
     section 0; the result equals running each stage's own JUCE filter over the block, stage after stage.
 
     Threads: one thread at a time. The processor's engine is used by the audio thread (and prepareToPlay
-    while audio is stopped); the response graph owns a second engine on the message thread. Nothing here
-    allocates after construction, except prepare.
+    while audio is stopped); the response graph owns a second engine on the message thread. Only the
+    constructor allocates (the coefficient objects); prepare, setSettings and process work in place.
 */
 class EqEngine
 {
