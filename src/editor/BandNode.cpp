@@ -1,0 +1,175 @@
+#include "editor/BandNode.h"
+
+#include "core/ParameterLayout.h"
+#include "editor/GraphComponent.h"
+
+#include <array>
+
+namespace
+{
+constexpr std::array<float, 3> resetFrequencies { 120.0f, 1000.0f, 5000.0f };
+constexpr float maxGainDb = 18.0f;
+constexpr float minQ = 0.3f;
+constexpr float maxQ = 10.0f;
+constexpr float wheelQFactor = 0.5f;
+
+juce::RangedAudioParameter& bandParameter (juce::AudioProcessorValueTreeState& tree, int bandNumber,
+                                           const char* suffix)
+{
+    auto* parameter = tree.getParameter (talven::bandParameterId (bandNumber, suffix));
+    jassert (parameter != nullptr);   // every band has all four parameters
+    return *parameter;
+}
+
+/** Runs a change as one host gesture, which also makes it one undo step. */
+template <typename Change>
+void asGesture (juce::RangedAudioParameter& parameter, Change&& change)
+{
+    parameter.beginChangeGesture();
+    change();
+    parameter.endChangeGesture();
+}
+} // namespace
+
+BandNode::BandNode (juce::AudioProcessorValueTreeState& tree, GraphComponent& owner, int band, juce::Colour bandColour)
+    : graph (owner),
+      bandNumber (band),
+      colour (bandColour),
+      frequencyParam (bandParameter (tree, band, "_freq")),
+      gainParam (bandParameter (tree, band, "_gain")),
+      qParam (bandParameter (tree, band, "_q")),
+      enableParam (bandParameter (tree, band, "_enable"))
+{
+    // Keeps the editor shell's own right-click menu away from the node's.
+    getProperties().set ("talvenHandlesRightClick", true);
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+float BandNode::plainValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+void BandNode::setPlainValue (juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
+
+bool BandNode::isBandEnabled() const
+{
+    return enableParam.getValue() > 0.5f;
+}
+
+bool BandNode::hitTest (int x, int y)
+{
+    const auto dx = (float) (x - getWidth() / 2);
+    const auto dy = (float) (y - getHeight() / 2);
+    const auto radius = (float) getWidth() * 0.5f;
+    return dx * dx + dy * dy <= radius * radius;
+}
+
+void BandNode::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+    {
+        createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                                    [safeThis = juce::Component::SafePointer<BandNode> (this)] (int result)
+                                    {
+                                        if (safeThis != nullptr)
+                                            safeThis->menuItemChosen (result);
+                                    });
+        return;
+    }
+
+    dragging = true;
+    dragStartGainDb = plainValue (gainParam);
+    dragStartY = e.getEventRelativeTo (&graph).position.y;
+    frequencyParam.beginChangeGesture();
+    gainParam.beginChangeGesture();
+}
+
+void BandNode::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! dragging)
+        return;
+
+    const auto position = e.getEventRelativeTo (&graph).position;
+    const auto frequency = juce::jlimit (GraphComponent::minFrequency, GraphComponent::maxFrequency,
+                                         graph.xToFrequency (position.x));
+    setPlainValue (frequencyParam, frequency);
+
+    // The gain moves by the distance dragged on the graph's scale, from where it was at the press.
+    const auto gain = dragStartGainDb + graph.yToResponseDb (position.y) - graph.yToResponseDb (dragStartY);
+    setPlainValue (gainParam, juce::jlimit (-maxGainDb, maxGainDb, gain));
+}
+
+void BandNode::mouseUp (const juce::MouseEvent&)
+{
+    if (! dragging)
+        return;
+
+    dragging = false;
+    frequencyParam.endChangeGesture();
+    gainParam.endChangeGesture();
+}
+
+void BandNode::mouseDoubleClick (const juce::MouseEvent&)
+{
+    toggleBand();
+}
+
+void BandNode::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    const auto q = juce::jlimit (minQ, maxQ, plainValue (qParam) * (1.0f + wheel.deltaY * wheelQFactor));
+    asGesture (qParam, [&] { setPlainValue (qParam, q); });
+}
+
+juce::PopupMenu BandNode::createMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (toggleItem, isBandEnabled() ? "Disable band" : "Enable band");
+    menu.addItem (resetItem, "Reset band");
+    return menu;
+}
+
+void BandNode::menuItemChosen (int itemId)
+{
+    if (itemId == toggleItem)
+        toggleBand();
+    else if (itemId == resetItem)
+        resetBand();
+}
+
+void BandNode::toggleBand()
+{
+    const auto newValue = isBandEnabled() ? 0.0f : 1.0f;
+    asGesture (enableParam, [&] { setPlainValue (enableParam, newValue); });
+    repaint();
+}
+
+void BandNode::resetBand()
+{
+    setPlainValue (frequencyParam, resetFrequencies[(size_t) (bandNumber - 1)]);
+    setPlainValue (gainParam, 0.0f);
+    setPlainValue (qParam, 1.0f);
+}
+
+void BandNode::paint (juce::Graphics& g)
+{
+    const auto enabled = isBandEnabled();
+    const auto w = (float) juce::jmax (getWidth() - 4, 0);
+    const auto h = (float) juce::jmax (getHeight() - 4, 0);
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 89));
+    g.fillEllipse (2.0f, 3.0f, w, h);
+
+    g.setColour (enabled ? colour : colour.withAlpha ((juce::uint8) 89));
+    g.fillEllipse (2.0f, 2.0f, w, h);
+
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (enabled ? 229 : 102)));
+    g.drawEllipse (2.0f, 2.0f, w, h, 1.5f);
+
+    g.setColour (enabled ? juce::Colours::white : juce::Colours::white.withAlpha ((juce::uint8) 128));
+    g.setFont (juce::Font ((float) getHeight() * 0.5f, juce::Font::bold));
+    g.drawText (juce::String (bandNumber), getLocalBounds(), juce::Justification::centred, true);
+}

@@ -1,0 +1,357 @@
+#include "editor/GraphComponent.h"
+
+#include "core/ParameterLayout.h"
+#include "core/TalvenEQAudioProcessor.h"
+#include "editor/TalvenKnobLookAndFeel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+const juce::Identifier analyzerPostProperty { "analyzerPost" };
+const juce::Identifier analyzerResProperty { "analyzerRes" };
+const juce::Identifier analyzerSpeedProperty { "analyzerSpeed" };
+const juce::Identifier analyzerPeakProperty { "analyzerPeak" };
+
+constexpr double fallbackSampleRate = 48000.0;
+constexpr int engineBlockSize = 512;
+constexpr int nodeSize = 22;
+constexpr float labelFontHeight = 13.0f;
+constexpr float cornerSize = 8.0f;
+
+const juce::Colour background { 0xff10141d };
+const juce::Colour frequencyGridColour { 0xff2b313b };
+const juce::Colour zeroDbLineColour { 0xff49525f };
+const juce::Colour levelGridColour { 0xff262c34 };
+const juce::Colour borderColour { 0xff2f3742 };
+const juce::Colour analyserFill { 0x24cdd6e4 };
+const juce::Colour analyserLine { 0x8ce4ebf5 };
+
+const float logMinFrequency = std::log10 (GraphComponent::minFrequency);
+const float logFrequencySpan = std::log10 (GraphComponent::maxFrequency) - logMinFrequency;
+constexpr float responseSpanDb = GraphComponent::topDb - GraphComponent::bottomDb;
+
+struct FrequencyLabel
+{
+    float frequency;
+    const char* text;
+};
+
+constexpr float gridFrequencies[] { 30, 50, 100, 200, 300, 500, 1000, 2000, 3000, 5000, 10000, 20000 };
+constexpr FrequencyLabel frequencyLabels[] { { 20, "20" }, { 50, "50" }, { 100, "100" }, { 200, "200" },
+                                             { 500, "500" }, { 1000, "1k" }, { 2000, "2k" }, { 5000, "5k" },
+                                             { 10000, "10k" }, { 20000, "20k" } };
+constexpr int levelLines[] { 12, 6, 0, -6, -12, -18 };
+
+int toInt (float value) { return (int) value; }
+} // namespace
+
+GraphComponent::GraphComponent (TalvenEQAudioProcessor& processorToShow)
+    : processor (processorToShow)
+{
+    auto& parameters = processor.valueTreeState;
+
+    for (int band = 1; band <= (int) bandNodes.size(); ++band)
+    {
+        auto& node = bandNodes[(size_t) (band - 1)];
+        node = std::make_unique<BandNode> (parameters, *this, band, talven::palette::bandColour (band - 1));
+        addAndMakeVisible (*node);
+    }
+
+    analyserToggle.setColour (juce::ToggleButton::tickColourId, talven::palette::neutralAccent);
+    addAndMakeVisible (analyserToggle);
+    analyserAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        parameters, "analyzer_enable", analyserToggle);
+
+    auto& state = parameters.state;
+    usePost = (bool) state.getProperty (analyzerPostProperty, true);
+    sourceButton.setButtonText (usePost ? "POST" : "PRE");
+    sourceButton.setColour (juce::TextButton::buttonColourId, talven::palette::comboFill);
+    sourceButton.setColour (juce::TextButton::textColourOffId, talven::palette::caption);
+    sourceButton.onClick = [this] { toggleSource(); };
+    addAndMakeVisible (sourceButton);
+
+    // This edition fixes the analyser at 2048 points with its standard speed and no peak trace.
+    state.setProperty (analyzerResProperty, 1, nullptr);
+    state.setProperty (analyzerSpeedProperty, 1, nullptr);
+    state.setProperty (analyzerPeakProperty, false, nullptr);
+    repaint();
+
+    startTimer (tickMilliseconds);
+}
+
+GraphComponent::~GraphComponent()
+{
+    stopTimer();
+}
+
+//==============================================================================
+float GraphComponent::frequencyToX (float frequency) const noexcept
+{
+    return (std::log10 (frequency) - logMinFrequency) / logFrequencySpan * plotArea.getWidth() + plotArea.getX();
+}
+
+float GraphComponent::xToFrequency (float x) const noexcept
+{
+    return std::pow (10.0f, logMinFrequency
+                                + logFrequencySpan * (x - plotArea.getX()) / juce::jmax (plotArea.getWidth(), 1.0f));
+}
+
+float GraphComponent::responseDbToY (float decibels) const noexcept
+{
+    const auto pinned = juce::jlimit (bottomDb, topDb, decibels);
+    return (topDb - pinned) / responseSpanDb * plotArea.getHeight() + plotArea.getY();
+}
+
+float GraphComponent::yToResponseDb (float y) const noexcept
+{
+    return topDb - (y - plotArea.getY()) / juce::jmax (plotArea.getHeight(), 1.0f) * responseSpanDb;
+}
+
+float GraphComponent::analyserDbToY (float decibels) const noexcept
+{
+    return (0.0f - decibels) / -analyserFloorDb * plotArea.getHeight() + plotArea.getY();
+}
+
+juce::Range<int> GraphComponent::visibleAnalyserBins (double sampleRate, int fftSize) noexcept
+{
+    juce::Range<int> bins;
+
+    for (int k = 1; k < fftSize / 2; ++k)
+    {
+        const auto frequency = (double) k * sampleRate / (double) fftSize;
+
+        if (frequency >= minFrequency && frequency <= maxFrequency)
+            bins = bins.isEmpty() ? juce::Range<int> (k, k + 1) : bins.withEnd (k + 1);
+    }
+
+    return bins;
+}
+
+//==============================================================================
+double GraphComponent::currentSampleRate() const
+{
+    const auto rate = processor.getSampleRate();
+    return rate > 0.0 ? rate : fallbackSampleRate;
+}
+
+void GraphComponent::syncEngine()
+{
+    const auto rate = currentSampleRate();
+
+    if (rate != lastSampleRate)
+    {
+        responseEngine.prepare ({ rate, (juce::uint32) engineBlockSize, 2 });
+        lastSampleRate = rate;
+    }
+
+    responseEngine.setSettings (processor.readSettings());
+}
+
+bool GraphComponent::parameterIsOn (const juce::String& parameterID) const
+{
+    return processor.valueTreeState.getRawParameterValue (parameterID)->load() > 0.5f;
+}
+
+void GraphComponent::layoutNodes()
+{
+    syncEngine();
+
+    for (int band = 1; band <= (int) bandNodes.size(); ++band)
+    {
+        auto& node = *bandNodes[(size_t) (band - 1)];
+        const auto enabled = parameterIsOn (talven::bandParameterId (band, "_enable"));
+        node.setVisible (enabled);
+
+        if (! enabled)
+            continue;
+
+        // The node rides the combined curve, not its own band's gain.
+        const auto frequency = processor.valueTreeState.getRawParameterValue (talven::bandParameterId (band, "_freq"))->load();
+        const auto x = frequencyToX (frequency);
+        const auto y = responseDbToY ((float) responseEngine.magnitudeDbAt (frequency));
+        node.setBounds (toInt (x) - nodeSize / 2, toInt (y) - nodeSize / 2, nodeSize, nodeSize);
+    }
+}
+
+void GraphComponent::toggleSource()
+{
+    usePost = ! usePost;
+    processor.valueTreeState.state.setProperty (analyzerPostProperty, usePost, nullptr);
+    sourceButton.setButtonText (usePost ? "POST" : "PRE");
+    repaint();
+}
+
+void GraphComponent::resized()
+{
+    plotArea = { 10.0f, 10.0f, (float) juce::jmax (getWidth() - 20, 0), (float) juce::jmax (getHeight() - 20, 0) };
+
+    const auto right = toInt (plotArea.getRight());
+    const auto top = toInt (plotArea.getY()) + 6;
+    sourceButton.setBounds (right - 54, top, 48, 18);
+    analyserToggle.setBounds (right - 76, top, 18, 18);
+
+    layoutNodes();
+}
+
+void GraphComponent::timerCallback()
+{
+    layoutNodes();
+    repaint();
+}
+
+//==============================================================================
+void GraphComponent::paint (juce::Graphics& g)
+{
+    g.setColour (background);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerSize);
+
+    paintGrid (g);
+    buildCurve();
+    paintBandTint (g);
+
+    if (parameterIsOn ("analyzer_enable"))
+        paintAnalyser (g);
+
+    g.setColour (juce::Colours::white);
+    g.strokePath (curvePath, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+
+    g.setColour (borderColour);
+    g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0), (float) juce::jmax (getHeight() - 1, 0),
+                            cornerSize, 1.0f);
+}
+
+void GraphComponent::paintGrid (juce::Graphics& g) const
+{
+    const auto& area = plotArea;
+
+    g.setColour (frequencyGridColour);
+
+    if (area.getHeight() > 0.0f)
+        for (const auto frequency : gridFrequencies)
+            g.fillRect ((float) toInt (frequencyToX (frequency)), area.getY(), 1.0f, area.getHeight());
+
+    g.setColour (talven::palette::caption);
+    g.setFont (juce::Font (labelFontHeight));
+
+    for (const auto& label : frequencyLabels)
+    {
+        auto lx = toInt (frequencyToX (label.frequency)) - 20;
+        lx = lx < toInt (area.getX()) ? toInt (area.getX()) : juce::jmin (lx, toInt (area.getRight()) - 40);
+        g.drawText (label.text, juce::Rectangle<int> (lx, toInt (area.getBottom()) - 16, 40, 14),
+                    juce::Justification::centred, true);
+    }
+
+    for (const auto decibels : levelLines)
+    {
+        const auto ly = toInt (responseDbToY ((float) decibels));
+
+        g.setColour (decibels == 0 ? zeroDbLineColour : levelGridColour);
+
+        if (area.getWidth() > 0.0f)
+            g.fillRect (area.getX(), (float) ly, area.getWidth(), 1.0f);
+
+        g.setColour (talven::palette::caption);
+        g.drawText (juce::String (decibels), juce::Rectangle<int> (toInt (area.getX()) + 2, ly - 14, 30, 14),
+                    juce::Justification::centredLeft, true);
+    }
+}
+
+void GraphComponent::buildCurve()
+{
+    syncEngine();
+    curvePath.clear();
+
+    for (int j = 0; j <= toInt (plotArea.getWidth()); ++j)
+    {
+        const auto x = plotArea.getX() + (float) j;
+        const auto y = responseDbToY ((float) responseEngine.magnitudeDbAt (xToFrequency (x)));
+
+        if (j == 0)
+            curvePath.startNewSubPath (x, y);
+        else
+            curvePath.lineTo (x, y);
+    }
+}
+
+void GraphComponent::paintBandTint (juce::Graphics& g) const
+{
+    auto area = curvePath;
+    area.lineTo (plotArea.getRight(), plotArea.getBottom());
+    area.lineTo (plotArea.getX(), plotArea.getBottom());
+    area.closeSubPath();
+
+    struct Entry
+    {
+        float frequency;
+        juce::Colour colour;
+    };
+
+    std::vector<Entry> entries;
+    const auto settings = processor.readSettings();
+
+    for (size_t band = 0; band < settings.bands.size(); ++band)
+        if (settings.bands[band].enabled)
+            entries.push_back ({ settings.bands[band].frequency, talven::palette::bandColour ((int) band) });
+
+    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.frequency < b.frequency; });
+
+    // Each band tints the stretch between the geometric midpoints to its enabled neighbours.
+    for (size_t j = 0; j < entries.size(); ++j)
+    {
+        const auto left = j == 0 ? minFrequency : std::sqrt (entries[j - 1].frequency * entries[j].frequency);
+        const auto right = j + 1 == entries.size() ? maxFrequency : std::sqrt (entries[j].frequency * entries[j + 1].frequency);
+        const auto x1 = (int) std::floor (frequencyToX (left));
+        const auto x2 = (int) std::ceil (frequencyToX (right));
+        const auto& colour = entries[j].colour;
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (area);
+        g.reduceClipRegion (x1, toInt (plotArea.getY()), x2 - x1 + 1, toInt (plotArea.getHeight()) + 1);
+        g.setGradientFill (juce::ColourGradient (colour.withAlpha ((juce::uint8) 140), 0.0f, plotArea.getY(),
+                                                 colour.withAlpha ((juce::uint8) 8), 0.0f, plotArea.getBottom(), false));
+        g.fillRect (plotArea);
+    }
+}
+
+void GraphComponent::paintAnalyser (juce::Graphics& g)
+{
+    auto& analyser = processor.getAnalyser();
+    analyser.computeFrame (usePost);
+
+    const auto sampleRate = currentSampleRate();
+    const auto fftSize = analyser.getFftSize();
+    const auto bins = visibleAnalyserBins (sampleRate, fftSize);
+
+    if (bins.isEmpty())
+        return;
+
+    const auto& levels = analyser.getSmoothedDb();
+    juce::Path line;
+
+    for (int k = bins.getStart(); k < bins.getEnd(); ++k)
+    {
+        const auto x = frequencyToX ((float) ((double) k * sampleRate / (double) fftSize));
+        const auto y = analyserDbToY (levels[(size_t) k]);
+
+        if (k == bins.getStart())
+            line.startNewSubPath (x, y);
+        else
+            line.lineTo (x, y);
+    }
+
+    // Bin frequencies rise with k, so the first and last kept bins are the smallest and largest x.
+    const auto minX = frequencyToX ((float) ((double) bins.getStart() * sampleRate / (double) fftSize));
+    const auto maxX = frequencyToX ((float) ((double) (bins.getEnd() - 1) * sampleRate / (double) fftSize));
+    auto fill = line;
+    fill.lineTo (maxX, plotArea.getBottom());
+    fill.lineTo (minX, plotArea.getBottom());
+    fill.closeSubPath();
+
+    g.setColour (analyserFill);
+    g.fillPath (fill);
+    g.setColour (analyserLine);
+    g.strokePath (line, juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}

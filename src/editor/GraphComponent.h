@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "dsp/EqEngine.h"
+#include "editor/BandNode.h"
+
+#include <array>
+#include <memory>
+
+class TalvenEQAudioProcessor;
+
+/** The response graph: a 20 Hz … 20 kHz log axis against +18 … −24 dB, with grid and labels, the whole
+    chain's response as a white curve (evaluated by an EqEngine of its own, so it shows exactly what the
+    audio path computes), the area under it tinted per band, the PRE or POST spectrum behind it, one
+    draggable node per enabled band, and the analyser switch and PRE/POST button in its top-right corner.
+
+    Message thread only. It reads the processor's parameters, settings snapshot, analyser and sample rate,
+    and writes only the analyser's spectrum and the "analyzer…" properties of the state tree.
+*/
+class GraphComponent : public juce::Component,
+                       public juce::Timer
+{
+public:
+    static constexpr int tickMilliseconds = 33;
+    static constexpr float minFrequency = 20.0f;
+    static constexpr float maxFrequency = 20000.0f;
+    static constexpr float topDb = 18.0f;
+    static constexpr float bottomDb = -24.0f;
+    static constexpr float analyserFloorDb = -90.0f;
+
+    explicit GraphComponent (TalvenEQAudioProcessor& processor);
+    ~GraphComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Places the nodes on the current curve and repaints. */
+    void timerCallback() override;
+
+    juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
+    float frequencyToX (float frequency) const noexcept;
+    float xToFrequency (float x) const noexcept;
+    /** Levels beyond +18 or −24 dB are pinned to the plot's top or bottom edge. */
+    float responseDbToY (float decibels) const noexcept;
+    float yToResponseDb (float y) const noexcept;
+    float analyserDbToY (float decibels) const noexcept;
+
+    /** The bins 1 … fftSize/2 − 1 of a transform whose frequency lies in 20 Hz … 20 kHz, as a half-open range;
+        empty when none does. */
+    static juce::Range<int> visibleAnalyserBins (double sampleRate, int fftSize) noexcept;
+
+    BandNode& getBandNode (int bandNumber) noexcept       { return *bandNodes[(size_t) (bandNumber - 1)]; }
+    juce::ToggleButton& getAnalyserToggle() noexcept      { return analyserToggle; }
+    juce::TextButton& getSourceButton() noexcept          { return sourceButton; }
+    bool isShowingPost() const noexcept                   { return usePost; }
+
+private:
+    void syncEngine();
+    double currentSampleRate() const;
+    void layoutNodes();
+    bool parameterIsOn (const juce::String& parameterID) const;
+    void toggleSource();
+
+    void paintGrid (juce::Graphics&) const;
+    void buildCurve();
+    void paintBandTint (juce::Graphics&) const;
+    void paintAnalyser (juce::Graphics&);
+
+    TalvenEQAudioProcessor& processor;
+    EqEngine responseEngine;
+    double lastSampleRate = 0.0;
+    std::array<std::unique_ptr<BandNode>, 3> bandNodes;
+    juce::ToggleButton analyserToggle;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> analyserAttachment;
+    juce::TextButton sourceButton;
+    bool usePost = true;
+    juce::Rectangle<float> plotArea;
+    juce::Path curvePath;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphComponent)
+};

@@ -1,0 +1,252 @@
+#include "editor/GraphTestFixture.h"
+
+#include "support/MessagePump.h"
+
+#include <random>
+
+namespace
+{
+using talven::test::GraphTest;
+using talven::test::paintToImage;
+using talven::test::pixelIs;
+
+const juce::Colour background { 0xff10141d };
+
+/** What a band's tint looks like over what lies under it, at a row of the 342-pixel-high plot. */
+juce::Colour tintAt (juce::Colour band, int row, juce::Colour under = background)
+{
+    const auto proportion = ((float) row + 0.5f - 10.0f) / 342.0f;
+    const auto alpha = 140.0f + (8.0f - 140.0f) * proportion;
+    return under.overlaidWith (band.withAlpha (alpha / 255.0f));
+}
+
+TEST_F (GraphTest, MapsFrequencyAndLevelOntoThePlotArea)
+{
+    EXPECT_EQ (graph->getPlotArea(), juce::Rectangle<float> (10.0f, 10.0f, 918.0f, 342.0f));
+    EXPECT_NEAR (graph->frequencyToX (20.0f), 10.0f, 1.0e-3f);
+    EXPECT_NEAR (graph->frequencyToX (20000.0f), 928.0f, 1.0e-3f);
+    EXPECT_NEAR (graph->frequencyToX (1000.0f), 10.0f + 918.0f * std::log10 (50.0f) / 3.0f, 1.0e-3f);
+    EXPECT_NEAR (graph->xToFrequency (graph->frequencyToX (440.0f)), 440.0f, 0.01f);
+
+    EXPECT_NEAR (graph->responseDbToY (18.0f), 10.0f, 1.0e-4f);
+    EXPECT_NEAR (graph->responseDbToY (-24.0f), 352.0f, 1.0e-4f);
+    EXPECT_NEAR (graph->responseDbToY (30.0f), 10.0f, 1.0e-4f) << "pinned to the top";
+    EXPECT_NEAR (graph->responseDbToY (-60.0f), 352.0f, 1.0e-4f) << "pinned to the bottom";
+    EXPECT_NEAR (graph->yToResponseDb (graph->responseDbToY (-7.5f)), -7.5f, 1.0e-4f);
+    EXPECT_NEAR (graph->analyserDbToY (0.0f), 10.0f, 1.0e-4f);
+    EXPECT_NEAR (graph->analyserDbToY (-90.0f), 352.0f, 1.0e-4f);
+}
+
+TEST_F (GraphTest, PlacesControlsInTheTopRightCorner)
+{
+    EXPECT_EQ (graph->getSourceButton().getBounds(), juce::Rectangle<int> (874, 16, 48, 18));
+    EXPECT_EQ (graph->getAnalyserToggle().getBounds(), juce::Rectangle<int> (852, 16, 18, 18));
+    EXPECT_EQ (graph->getAnalyserToggle().findColour (juce::ToggleButton::tickColourId), juce::Colour (0xff9aa6b8));
+}
+
+TEST_F (GraphTest, DrawsBackgroundGridAndWhiteCurve)
+{
+    disableAllBands();
+    setParameter ("output_gain", 3.0f);   // lifts the curve off the 0 dB line
+    const auto image = paintToImage (*graph);
+    const auto curveRow = (int) std::floor (graph->responseDbToY (3.0f));
+
+    EXPECT_TRUE (pixelIs (image, 300, 100, background));
+    EXPECT_TRUE (pixelIs (image, (int) graph->frequencyToX (1000.0f), 100, juce::Colour (0xff2b313b)));
+    EXPECT_TRUE (pixelIs (image, (int) graph->frequencyToX (30.0f), 100, juce::Colour (0xff2b313b)));
+    EXPECT_TRUE (pixelIs (image, 300, (int) graph->responseDbToY (0.0f), juce::Colour (0xff49525f)));
+    EXPECT_TRUE (pixelIs (image, 300, (int) graph->responseDbToY (-6.0f), juce::Colour (0xff262c34)));
+    EXPECT_TRUE (pixelIs (image, 300, (int) graph->responseDbToY (12.0f), juce::Colour (0xff262c34)));
+    EXPECT_TRUE (pixelIs (image, 600, curveRow, juce::Colours::white));
+    EXPECT_TRUE (pixelIs (image, 300, curveRow + 3, background)) << "no tint without enabled bands";
+    EXPECT_TRUE (pixelIs (image, 469, 0, juce::Colour (0xff2f3742))) << "border";
+}
+
+TEST_F (GraphTest, CurveFollowsTheEngineAtABandsFrequency)
+{
+    disableAllBands();
+    setBand (2, 1000.0f, 12.0f, true);
+    const auto image = paintToImage (*graph);
+
+    for (const auto x : { 530, 450, 700 })
+    {
+        const auto y = graph->responseDbToY (expectedResponseDb (graph->xToFrequency ((float) x)));
+        EXPECT_TRUE (pixelIs (image, x, (int) std::floor (y), juce::Colours::white, 8)) << "x " << x;
+        EXPECT_FALSE (pixelIs (image, x, (int) std::floor (y) - 4, juce::Colours::white, 60)) << "x " << x;
+    }
+
+    EXPECT_NEAR (graph->yToResponseDb (graph->responseDbToY (expectedResponseDb (1000.0f))), 12.0f, 0.05f);
+}
+
+TEST_F (GraphTest, CurveAndNodesArePinnedBeyondTheScale)
+{
+    setBand (2, 1000.0f, 0.0f, true);
+    setParameter ("output_gain", 24.0f);
+    graph->timerCallback();
+    auto image = paintToImage (*graph);
+
+    EXPECT_TRUE (pixelIs (image, 300, 10, juce::Colours::white)) << "+24 dB drawn at the top edge";
+    EXPECT_EQ (graph->getBandNode (2).getBounds().getCentreY(), 10);
+
+    setParameter ("output_gain", 0.0f);
+    setParameter ("hpf_enable", 1.0f);
+    setParameter ("hpf_slope", 3.0f);
+    setParameter ("hpf_freq", 1000.0f);
+    image = paintToImage (*graph);
+    EXPECT_TRUE (pixelIs (image, (int) graph->frequencyToX (60.0f), 351, juce::Colours::white))
+        << "far below -24 dB drawn at the bottom edge";
+}
+
+TEST_F (GraphTest, NodesSitOnTheCurveAndHideWhenTheirBandIsOff)
+{
+    setBand (1, 100.0f, -6.0f, true);
+    setBand (2, 1000.0f, 9.0f, true);
+    setBand (3, 5000.0f, 0.0f, false);
+    graph->timerCallback();
+
+    for (const auto band : { 1, 2 })
+    {
+        const auto frequency = band == 1 ? 100.0f : 1000.0f;
+        const auto& node = graph->getBandNode (band);
+        const auto x = (int) graph->frequencyToX (frequency);
+        const auto y = (int) graph->responseDbToY (expectedResponseDb (frequency));
+
+        EXPECT_TRUE (node.isVisible());
+        EXPECT_EQ (node.getBounds(), juce::Rectangle<int> (x - 11, y - 11, 22, 22)) << "band " << band;
+    }
+
+    EXPECT_FALSE (graph->getBandNode (3).isVisible());
+}
+
+TEST_F (GraphTest, TintChangesColourAtTheGeometricMidpointBetweenEnabledBands)
+{
+    setBand (1, 100.0f, 0.0f, true);
+    setBand (2, 300.0f, 0.0f, false);
+    setBand (3, 1000.0f, 0.0f, true);
+    graph->timerCallback();
+    const auto image = paintToImage (*graph);
+    const auto boundary = graph->frequencyToX (std::sqrt (100.0f * 1000.0f));   // about x 376.9
+    const auto band1 = talven::palette::bandColour (0);
+    const auto band3 = talven::palette::bandColour (2);
+    const int row = 250;
+
+    EXPECT_TRUE (pixelIs (image, (int) boundary - 20, row, tintAt (band1, row), 5));
+    EXPECT_TRUE (pixelIs (image, (int) boundary + 20, row, tintAt (band3, row), 5));
+    EXPECT_TRUE (pixelIs (image, 30, row, tintAt (band1, row), 5)) << "the lowest band tints down to 20 Hz";
+    EXPECT_TRUE (pixelIs (image, 900, row, tintAt (band3, row), 5)) << "the highest band tints up to 20 kHz";
+    EXPECT_TRUE (pixelIs (image, (int) boundary - 20, 120, background)) << "nothing above the curve";
+
+    // Both regions include the boundary column: there the two tints lie on top of each other.
+    EXPECT_TRUE (pixelIs (image, (int) std::floor (boundary), row, tintAt (band3, row, tintAt (band1, row)), 5));
+    EXPECT_TRUE (pixelIs (image, (int) std::ceil (boundary), row, tintAt (band3, row, tintAt (band1, row)), 5));
+}
+
+TEST_F (GraphTest, SingleEnabledBandTintsTheWholeWidth)
+{
+    setBand (1, 100.0f, 0.0f, false);
+    setBand (2, 1000.0f, 0.0f, true);
+    setBand (3, 5000.0f, 0.0f, false);
+    const auto image = paintToImage (*graph);
+    const auto band2 = talven::palette::bandColour (1);
+
+    for (const auto x : { 12, 200, 900, 926 })
+        EXPECT_TRUE (pixelIs (image, x, 250, tintAt (band2, 250), 5)) << "x " << x;
+}
+
+TEST (GraphBinsTest, AnalyserShowsTheBinsBetweenTwentyHertzAndTwentyKilohertz)
+{
+    EXPECT_EQ (GraphComponent::visibleAnalyserBins (44100.0, 2048), juce::Range<int> (1, 929));
+    EXPECT_EQ (GraphComponent::visibleAnalyserBins (48000.0, 2048), juce::Range<int> (1, 854));
+    EXPECT_EQ (GraphComponent::visibleAnalyserBins (96000.0, 2048), juce::Range<int> (1, 427));
+    EXPECT_TRUE (GraphComponent::visibleAnalyserBins (20.0, 2048).isEmpty());
+}
+
+struct AnalyserGraphTest : GraphTest
+{
+    void feedNoise (double sampleRate, int blocks)
+    {
+        processor.setPlayConfigDetails (2, 2, sampleRate, 512);
+        processor.prepareToPlay (sampleRate, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        std::minstd_rand random (7);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, noise (random));
+
+            processor.processBlock (buffer, midi);
+        }
+    }
+
+    juce::Image paintFrames (int frames)
+    {
+        juce::Image image;
+        for (int i = 0; i < frames; ++i)
+            image = paintToImage (*graph);
+        return image;
+    }
+};
+
+TEST_F (AnalyserGraphTest, DrawsTheSpectrumFromTheFirstVisibleBinAtTheHostRate)
+{
+    disableAllBands();
+    setParameter ("output_gain", 12.0f);   // keeps the curve and its tint clear of the rows sampled
+    setParameter ("analyzer_enable", 1.0f);
+
+    // The first visible bin lies at 21.5 Hz (x 19.8) at 44.1 kHz and at 23.4 Hz (x 31.1) at 48 kHz.
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        feedNoise (rate, 8);
+        const auto image = paintFrames (10);
+        const auto filled = ! pixelIs (image, 25, 300, background, 2);
+
+        EXPECT_EQ (filled, rate == 44100.0) << rate;
+        EXPECT_FALSE (pixelIs (image, 300, 300, background, 2)) << rate;
+    }
+}
+
+TEST_F (AnalyserGraphTest, ComputesNoFrameWhileTheAnalyserIsOff)
+{
+    disableAllBands();
+    setParameter ("analyzer_enable", 0.0f);
+    feedNoise (48000.0, 8);
+    const auto image = paintFrames (3);
+
+    EXPECT_TRUE (pixelIs (image, 300, 300, background));
+    for (const auto level : processor.getAnalyser().getSmoothedDb())
+        ASSERT_EQ (level, -90.0f);
+}
+
+TEST_F (GraphTest, SourceButtonStartsAtPostAndFlipsTheStoredChoice)
+{
+    auto& state = processor.valueTreeState.state;
+    EXPECT_EQ (graph->getSourceButton().getButtonText(), "POST");
+    EXPECT_TRUE (graph->isShowingPost());
+    EXPECT_EQ ((int) state["analyzerRes"], 1);
+    EXPECT_EQ ((int) state["analyzerSpeed"], 1);
+    EXPECT_FALSE ((bool) state["analyzerPeak"]);
+
+    graph->getSourceButton().triggerClick();
+    talven::test::pumpMessagesUntil ([this] { return ! graph->isShowingPost(); }, 1000);
+    EXPECT_EQ (graph->getSourceButton().getButtonText(), "PRE");
+    EXPECT_FALSE ((bool) state["analyzerPost"]);
+    EXPECT_FALSE (processor.undoManager.canUndo()) << "the choice is not an undo step";
+
+    // A session that stored PRE opens showing PRE.
+    GraphComponent reopened (processor);
+    EXPECT_EQ (reopened.getSourceButton().getButtonText(), "PRE");
+}
+
+TEST_F (GraphTest, ZeroSizedPlotPaintsWithoutFault)
+{
+    graph->setSize (20, 20);
+    graph->timerCallback();
+    const auto image = paintToImage (*graph);
+    EXPECT_EQ (graph->getPlotArea().getWidth(), 0.0f);
+    EXPECT_TRUE (image.isValid());
+}
+} // namespace
