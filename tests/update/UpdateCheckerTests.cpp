@@ -1,41 +1,13 @@
+#include "support/ScopedEnvironmentVariable.h"
 #include "update/LocalHttpServer.h"
 #include "update/UpdateChecker.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-
 namespace
 {
 using talven::test::LocalHttpServer;
-
-/** Sets (or, given nothing, removes) an environment variable for one test and restores it afterwards. */
-class ScopedEnvironmentVariable
-{
-public:
-    ScopedEnvironmentVariable (const char* variableName, std::optional<const char*> value) : name (variableName)
-    {
-        if (const auto* old = std::getenv (name))
-            previous = old;
-
-        apply (value.has_value() ? std::optional<std::string> (*value) : std::nullopt);
-    }
-
-    ~ScopedEnvironmentVariable() { apply (previous); }
-
-private:
-    void apply (const std::optional<std::string>& value)
-    {
-        if (value.has_value())
-            setenv (name, value->c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-    const char* name;
-    std::optional<std::string> previous;
-};
+using talven::test::ScopedEnvironmentVariable;
 
 int countThreadsOfThisProcess()
 {
