@@ -42,3 +42,8 @@ void LabeledKnob::resized()
     label.setBounds (0, top, w, labelHeight);
     slider.setBounds (0, top + labelHeight, w, block - labelHeight);
 }
+
+void LabeledKnob::parentHierarchyChanged()
+{
+    sendLookAndFeelChange();
+}

@@ -18,6 +18,10 @@ public:
 
     void resized() override;
 
+    /** The slider builds its value box with the colours of the look-and-feel it sees at that moment; a knob
+        created before it joins the editor rebuilds it here, so the box takes the editor's colours. */
+    void parentHierarchyChanged() override;
+
     juce::Slider& getSlider() noexcept { return slider; }
     juce::Label& getCaptionLabel() noexcept { return label; }
     bool isAttached() const noexcept { return attachment != nullptr; }

@@ -296,6 +296,29 @@ TEST_F (LabeledKnobTest, BuildsAnEditableRotaryKnobAttachedToItsParameter)
     EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()), 2500.0f, 1.0f);
 }
 
+TEST_F (LabeledKnobTest, ValueBoxTakesTheLookAndFeelOfTheParentItJoinsLater)
+{
+    TalvenKnobLookAndFeel lookAndFeel;
+    juce::Component editor;
+    editor.setLookAndFeel (&lookAndFeel);
+    {
+        LabeledKnob knob (processor.valueTreeState, "band1_freq", "FREQ", accent);
+        editor.addAndMakeVisible (knob);
+        knob.setBounds (0, 0, 70, 110);
+
+        // The box is the slider's only Label child: drawn without an outline, in white.
+        juce::Label* valueBox = nullptr;
+        for (auto* child : knob.getSlider().getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                valueBox = label;
+
+        ASSERT_NE (valueBox, nullptr);
+        EXPECT_EQ (valueBox->findColour (juce::Label::outlineColourId), juce::Colour (0x00000000));
+        EXPECT_EQ (valueBox->findColour (juce::Label::textColourId), juce::Colour (0xffffffff));
+    }
+    editor.setLookAndFeel (nullptr);
+}
+
 TEST_F (LabeledKnobTest, UnknownParameterLeavesTheKnobUnattached)
 {
     LabeledKnob knob (processor.valueTreeState, "no_such_parameter", "X", accent);

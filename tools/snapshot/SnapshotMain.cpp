@@ -1,0 +1,277 @@
+// talven_snapshot: renders the editor's parts, or the processor's whole editor, to a PNG file.
+//
+//   talven_snapshot --out picture.png [--view components|graph|meter|editor] [--scale 2]
+//                   [--set id=value ...] [--signal none|noise|tone:HZ] [--level DBFS] [--rate HZ]
+//
+// Parameter values are plain values ("--set band2_gain=6", "--set analyzer_enable=1"). The signal is fed
+// through the processor's processBlock first, so the analyser and the meters show what it did to it.
+
+#include "core/TalvenEQAudioProcessor.h"
+#include "editor/GraphComponent.h"
+#include "editor/LabeledKnob.h"
+#include "editor/LevelMeter.h"
+#include "editor/TalvenKnobLookAndFeel.h"
+
+#include <iostream>
+#include <random>
+
+namespace
+{
+struct Options
+{
+    juce::File output;
+    juce::String view = "components";
+    float scale = 1.0f;
+    juce::StringPairArray parameters;
+    juce::String signal = "noise";
+    float levelDb = -12.0f;
+    double sampleRate = 48000.0;
+};
+
+constexpr int blockSize = 512;
+// Enough blocks to fill the analyser's ring twice over and frames for its smoothing to settle.
+constexpr int signalBlocks = 16;
+constexpr int settleFrames = 12;
+
+void printUsage()
+{
+    std::cerr << "usage: talven_snapshot --out FILE.png [--view components|graph|meter|editor] [--scale S]\n"
+                 "                       [--set id=value ...] [--signal none|noise|tone:HZ] [--level DBFS] [--rate HZ]\n";
+}
+
+bool parseArguments (const juce::StringArray& args, Options& options)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& name = args[i];
+        const auto hasValue = i + 1 < args.size();
+        const auto value = hasValue ? args[i + 1] : juce::String();
+
+        if (! hasValue)
+            return false;
+
+        if (name == "--out")             options.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (name == "--view")       options.view = value;
+        else if (name == "--scale")      options.scale = value.getFloatValue();
+        else if (name == "--signal")     options.signal = value;
+        else if (name == "--level")      options.levelDb = value.getFloatValue();
+        else if (name == "--rate")       options.sampleRate = value.getDoubleValue();
+        else if (name == "--set" && value.containsChar ('='))
+            options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
+                                    value.fromFirstOccurrenceOf ("=", false, false));
+        else
+            return false;
+
+        ++i;
+    }
+
+    return options.output != juce::File() && options.scale > 0.0f && options.scale <= 8.0f
+           && options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0;
+}
+
+bool applyParameters (TalvenEQAudioProcessor& processor, const juce::StringPairArray& values)
+{
+    for (const auto& id : values.getAllKeys())
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+
+        if (parameter == nullptr)
+        {
+            std::cerr << "unknown parameter: " << id << "\n";
+            return false;
+        }
+
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[id].getFloatValue()));
+    }
+
+    return true;
+}
+
+bool feedSignal (TalvenEQAudioProcessor& processor, const Options& options)
+{
+    const auto isTone = options.signal.startsWith ("tone:");
+    const auto toneHz = options.signal.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+
+    if (options.signal != "none" && options.signal != "noise" && ! (isTone && toneHz > 0.0))
+        return false;
+
+    processor.setPlayConfigDetails (2, 2, options.sampleRate, blockSize);
+    processor.prepareToPlay (options.sampleRate, blockSize);
+
+    if (options.signal == "none")
+        return true;
+
+    const auto amplitude = juce::Decibels::decibelsToGain (options.levelDb);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::minstd_rand random (1);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    double phase = 0.0;
+    const auto phaseStep = juce::MathConstants<double>::twoPi * toneHz / options.sampleRate;
+
+    for (int block = 0; block < signalBlocks; ++block)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto sample = amplitude * (isTone ? (float) std::sin (phase) : noise (random));
+            phase += phaseStep;
+            buffer.setSample (0, i, sample);
+            buffer.setSample (1, i, sample);
+        }
+
+        processor.processBlock (buffer, midi);
+    }
+
+    return true;
+}
+
+/** The editor's parts on the canvas colour: the graph and meters as the editor places them, and below
+    them one band's knobs and switch, the output knob and a switched-off toggle. */
+class ComponentSheet : public juce::Component
+{
+public:
+    explicit ComponentSheet (TalvenEQAudioProcessor& processor)
+        : graph (processor), meter (processor)
+    {
+        setLookAndFeel (&lookAndFeel);
+
+        const auto accent = talven::palette::bandColour (1);
+        knobs.add (new LabeledKnob (processor.valueTreeState, "band2_freq", "FREQ", accent));
+        knobs.add (new LabeledKnob (processor.valueTreeState, "band2_gain", "GAIN", accent));
+        knobs.add (new LabeledKnob (processor.valueTreeState, "band2_q", "Q", accent));
+        knobs.add (new LabeledKnob (processor.valueTreeState, "output_gain", "GAIN", talven::palette::neutralAccent));
+
+        onSwitch.setColour (juce::ToggleButton::tickColourId, accent);
+        onSwitch.setToggleState (true, juce::dontSendNotification);
+        offSwitch.setColour (juce::ToggleButton::tickColourId, accent);
+
+        for (auto* child : std::initializer_list<juce::Component*> { &graph, &meter, &onSwitch, &offSwitch })
+            addAndMakeVisible (child);
+        for (auto* knob : knobs)
+            addAndMakeVisible (knob);
+
+        setSize (1080, 560);
+    }
+
+    ~ComponentSheet() override { setLookAndFeel (nullptr); }
+
+    void resized() override
+    {
+        graph.setBounds (12, 12, 938, 362);
+        meter.setBounds (958, 12, 110, 362);
+        onSwitch.setBounds (148, 404, 24, 22);
+        offSwitch.setBounds (720, 404, 24, 22);
+        knobs[0]->setBounds (148, 426, 70, 110);
+        knobs[1]->setBounds (218, 426, 70, 110);
+        knobs[2]->setBounds (288, 426, 72, 110);
+        knobs[3]->setBounds (960, 426, 100, 110);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (talven::palette::canvasBackground);
+        g.setColour (talven::palette::panel);
+        g.fillRoundedRectangle (140.0f + 3.0f, 396.0f + 3.0f, 222.0f, 148.0f, 6.0f);
+        g.fillRoundedRectangle (952.0f + 3.0f, 396.0f + 3.0f, 110.0f, 148.0f, 6.0f);
+        g.setColour (talven::palette::bandColour (1));
+        g.fillRoundedRectangle (140.0f + 3.0f, 396.0f + 3.0f, 222.0f, 3.0f, 1.5f);
+    }
+
+    /** Lets the analyser settle over several frames and the meters over several ticks. */
+    void settle()
+    {
+        for (int frame = 0; frame < settleFrames; ++frame)
+        {
+            graph.timerCallback();
+            meter.timerCallback();
+            graph.createComponentSnapshot (graph.getLocalBounds(), true, 1.0f);
+        }
+    }
+
+    GraphComponent graph;
+    LevelMeter meter;
+
+private:
+    TalvenKnobLookAndFeel lookAndFeel;
+    juce::OwnedArray<LabeledKnob> knobs;
+    juce::ToggleButton onSwitch, offSwitch;
+};
+
+juce::Image render (TalvenEQAudioProcessor& processor, const Options& options)
+{
+    const auto snapshot = [&options] (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, options.scale);
+    };
+
+    if (options.view == "editor")
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto image = snapshot (*editor);
+        processor.editorBeingDeleted (editor.get());
+        return image;
+    }
+
+    ComponentSheet sheet (processor);
+    sheet.settle();
+
+    if (options.view == "graph")     return snapshot (sheet.graph);
+    if (options.view == "meter")     return snapshot (sheet.meter);
+    if (options.view == "components") return snapshot (sheet);
+    return {};
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+int run (const juce::StringArray& args)
+{
+    Options options;
+
+    if (! parseArguments (args, options))
+    {
+        printUsage();
+        return 2;
+    }
+
+    TalvenEQAudioProcessor processor;
+
+    if (! applyParameters (processor, options.parameters) || ! feedSignal (processor, options))
+    {
+        printUsage();
+        return 2;
+    }
+
+    const auto image = render (processor, options);
+
+    if (! image.isValid())
+    {
+        std::cerr << "unknown view: " << options.view << "\n";
+        return 2;
+    }
+
+    if (! writePng (image, options.output))
+    {
+        std::cerr << "cannot write " << options.output.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << options.output.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    return run (args);
+}
