@@ -60,6 +60,12 @@ target_link_libraries(TalvenEQ
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# Debian's JUCE reads and writes FLAC and Ogg Vorbis with the system libraries; whatever links
+# JUCE's audio formats (the renderer, the host) needs them.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TALVEN_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+target_link_libraries(TalvenEQ PUBLIC PkgConfig::TALVEN_AUDIO_CODECS)
+
 if(TALVEN_RELEASE_LTO)
     target_link_libraries(TalvenEQ PUBLIC juce::juce_recommended_lto_flags)
 endif()

@@ -1,5 +1,207 @@
 #include <gtest/gtest.h>
 
+#include "core/SnappedBool.h"
+#include "core/SnappedChoice.h"
 #include "core/TalvenEQAudioProcessor.h"
 
-TEST (Smoke, builds) { TalvenEQAudioProcessor p; EXPECT_EQ (p.getParameters().size(), 20); }
+namespace
+{
+struct ParameterFixture : ::testing::Test
+{
+    TalvenEQAudioProcessor processor;
+
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        auto* found = processor.valueTreeState.getParameter (id);
+        EXPECT_NE (found, nullptr) << id;
+        return *found;
+    }
+};
+
+using ParameterSet = ParameterFixture;
+using ParameterText = ParameterFixture;
+using SnappedParameters = ParameterFixture;
+} // namespace
+
+TEST_F (ParameterSet, HasTwentyParametersInHostOrderWithNamesAndVersionHint)
+{
+    const char* expected[][2] {
+        { "band1_freq", "Band 1 Freq" }, { "band1_gain", "Band 1 Gain" }, { "band1_q", "Band 1 Q" }, { "band1_enable", "Band 1 Enable" },
+        { "band2_freq", "Band 2 Freq" }, { "band2_gain", "Band 2 Gain" }, { "band2_q", "Band 2 Q" }, { "band2_enable", "Band 2 Enable" },
+        { "band3_freq", "Band 3 Freq" }, { "band3_gain", "Band 3 Gain" }, { "band3_q", "Band 3 Q" }, { "band3_enable", "Band 3 Enable" },
+        { "hpf_freq", "HPF Freq" }, { "hpf_slope", "HPF Slope" }, { "hpf_enable", "HPF Enable" },
+        { "lpf_freq", "LPF Freq" }, { "lpf_slope", "LPF Slope" }, { "lpf_enable", "LPF Enable" },
+        { "output_gain", "Output Gain" }, { "analyzer_enable", "Analyzer" },
+    };
+
+    const auto parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 20);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), expected[i][0]);
+        EXPECT_EQ (withId->getName (100), expected[i][1]);
+        EXPECT_EQ (withId->getVersionHint(), 1);
+        EXPECT_TRUE (withId->isAutomatable());
+        EXPECT_EQ (withId->getLabel(), "");
+        EXPECT_EQ (talven::parameterIds()[(size_t) i], expected[i][0]);
+    }
+
+    EXPECT_EQ (talven::bandParameterId (2, "_gain"), "band2_gain");
+}
+
+TEST_F (ParameterSet, UnknownIdsFindNoParameter)
+{
+    for (auto* id : { "band4_freq", "band1_type", "band1_dyn" })
+        EXPECT_EQ (processor.valueTreeState.getParameter (id), nullptr) << id;
+}
+
+TEST_F (ParameterSet, DefaultsInOwnUnits)
+{
+    const std::pair<const char*, float> defaults[] {
+        { "band1_freq", 120.0f }, { "band2_freq", 1000.0f }, { "band3_freq", 5000.0f },
+        { "band1_gain", 0.0f }, { "band2_q", 1.0f }, { "band3_enable", 1.0f },
+        { "hpf_freq", 20.0f }, { "hpf_slope", 1.0f }, { "hpf_enable", 0.0f },
+        { "lpf_freq", 22000.0f }, { "lpf_slope", 1.0f }, { "lpf_enable", 0.0f },
+        { "output_gain", 0.0f }, { "analyzer_enable", 1.0f },
+    };
+
+    for (const auto& [id, value] : defaults)
+        EXPECT_NEAR (processor.valueTreeState.getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
+}
+
+TEST_F (ParameterSet, RangesPutTheCentreAtHalfway)
+{
+    const std::pair<const char*, float> centres[] {
+        { "band1_freq", 1000.0f }, { "band1_q", 1.0f }, { "hpf_freq", 200.0f }, { "lpf_freq", 6000.0f },
+    };
+
+    for (const auto& [id, centre] : centres)
+        EXPECT_NEAR (parameter (id).convertTo0to1 (centre), 0.5f, 1.0e-5f) << id;
+
+    EXPECT_FLOAT_EQ (parameter ("band1_gain").getNormalisableRange().interval, 0.01f);
+    EXPECT_FLOAT_EQ (parameter ("output_gain").getNormalisableRange().start, -24.0f);
+    EXPECT_FLOAT_EQ (parameter ("band1_freq").getNormalisableRange().interval, 0.0f);
+}
+
+TEST (ParameterTextFunctions, FormatFrequencyGainAndQ)
+{
+    using TextFunction = juce::String (*) (float);
+    const std::tuple<TextFunction, float, std::string> cases[] {
+        { talven::frequencyText, 120.0f, "120 Hz" },    { talven::frequencyText, 999.6f, "1000 Hz" },
+        { talven::frequencyText, 1000.0f, "1.0 kHz" },  { talven::frequencyText, 20000.0f, "20.0 kHz" },
+        { talven::frequencyText, 12000.0f, "12.0 kHz" }, { talven::frequencyText, 20.5f, "20 Hz" },
+        { talven::frequencyText, 21.5f, "22 Hz" },      { talven::gainText, 0.0f, "0.0 dB" },
+        { talven::gainText, -1.5f, "-1.5 dB" },         { talven::gainText, 2.5f, "2.5 dB" },
+        { talven::qText, 1.0f, "1.00" },                { talven::qText, 0.7f, "0.70" },
+    };
+
+    for (const auto& [toText, value, text] : cases)
+        EXPECT_EQ (toText (value).toStdString(), text) << value;
+}
+
+TEST_F (ParameterText, ParametersUseTheirTextFunctionsWithoutALengthLimit)
+{
+    const std::tuple<const char*, float, std::string> cases[] {
+        { "band1_freq", 120.0f, "120 Hz" }, { "lpf_freq", 12000.0f, "12.0 kHz" }, { "hpf_freq", 100.0f, "100 Hz" },
+        { "band2_gain", -1.5f, "-1.5 dB" }, { "output_gain", 6.0f, "6.0 dB" },     { "band3_q", 0.9f, "0.90" },
+    };
+
+    for (const auto& [id, value, text] : cases)
+    {
+        auto& p = parameter (id);
+        // JUCE asks with a maximum length of 0, meaning "no limit"; any length is ignored.
+        EXPECT_EQ (p.getText (p.convertTo0to1 (value), 0).toStdString(), text) << id;
+        EXPECT_EQ (p.getText (p.convertTo0to1 (value), 3).toStdString(), text) << id;
+    }
+}
+
+TEST_F (ParameterText, FloatsReadTheLeadingNumberInOwnUnits)
+{
+    auto& frequency = parameter ("band1_freq");
+    EXPECT_NEAR (frequency.convertFrom0to1 (frequency.getValueForText ("1.2 kHz")), 20.0f, 1.0e-3f);
+    EXPECT_NEAR (frequency.convertFrom0to1 (frequency.getValueForText ("440 Hz")), 440.0f, 1.0e-2f);
+}
+
+TEST_F (SnappedParameters, BoolSnapsAndReadsText)
+{
+    auto& enable = parameter ("band1_enable");
+    EXPECT_TRUE (enable.isBoolean());
+    EXPECT_TRUE (enable.isDiscrete());
+    EXPECT_EQ (enable.getNumSteps(), 2);
+
+    enable.setValue (0.49f);
+    EXPECT_EQ (enable.getValue(), 0.0f);
+    EXPECT_EQ (enable.getCurrentValueAsText(), "Off");
+    enable.setValue (0.5f);
+    EXPECT_EQ (enable.getValue(), 1.0f);
+    EXPECT_EQ (enable.getCurrentValueAsText(), "On");
+    EXPECT_EQ (enable.getText (0.0f, 0), "Off");
+
+    const std::pair<const char*, float> texts[] {
+        { "YES", 1.0f }, { "on", 1.0f }, { "True", 1.0f }, { "2", 1.0f },
+        { "no", 0.0f }, { "off", 0.0f }, { "false", 0.0f }, { "0", 0.0f }, { "maybe", 0.0f },
+    };
+
+    for (const auto& [text, value] : texts)
+        EXPECT_EQ (enable.getValueForText (text), value) << text;
+}
+
+TEST_F (SnappedParameters, BoolUsesAttributeFunctionsWhenGiven)
+{
+    talven::SnappedBool custom ({ "x", 1 }, "X", false,
+                                juce::AudioParameterBoolAttributes()
+                                    .withStringFromValueFunction ([] (bool on, int) { return on ? "yes" : "no"; })
+                                    .withValueFromStringFunction ([] (const juce::String& t) { return t == "Y"; }));
+    EXPECT_EQ (custom.getDefaultValue(), 0.0f);
+    EXPECT_EQ (custom.getText (0.7f, 0), "yes");
+    EXPECT_EQ (custom.getValueForText ("Y"), 1.0f);
+    EXPECT_EQ (custom.getValueForText ("on"), 0.0f);
+}
+
+TEST_F (SnappedParameters, ChoiceSnapsToWholeIndices)
+{
+    auto& slope = parameter ("hpf_slope");
+    EXPECT_TRUE (slope.isDiscrete());
+    EXPECT_FALSE (slope.isBoolean());
+    EXPECT_EQ (slope.getNumSteps(), 4);
+    EXPECT_EQ (slope.getAllValueStrings(), talven::slopeChoices());
+    EXPECT_FLOAT_EQ (slope.getDefaultValue(), 1.0f / 3.0f);
+
+    const std::pair<float, float> cases[] { { 0.2f, 1.0f / 3.0f }, { 0.1f, 0.0f }, { -5.0f, 0.0f }, { 7.0f, 1.0f }, { 0.5f, 2.0f / 3.0f } };
+
+    for (const auto& [sent, readBack] : cases)
+    {
+        slope.setValue (sent);
+        EXPECT_FLOAT_EQ (slope.getValue(), readBack) << sent;
+    }
+
+    slope.setValueNotifyingHost (0.2f);
+    EXPECT_EQ (processor.valueTreeState.getRawParameterValue ("hpf_slope")->load(), 1.0f);
+    EXPECT_EQ (slope.getCurrentValueAsText(), "12 dB/oct");
+}
+
+TEST_F (SnappedParameters, ChoiceTextsAndLookups)
+{
+    auto& slope = parameter ("lpf_slope");
+    const char* texts[] { "6 dB/oct", "12 dB/oct", "24 dB/oct", "48 dB/oct" };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (slope.getText ((float) i / 3.0f, 0), texts[i]);
+        EXPECT_FLOAT_EQ (slope.getValueForText (texts[i]), (float) i / 3.0f);
+    }
+
+    EXPECT_FLOAT_EQ (slope.getValueForText ("24 db/oct"), 0.0f);
+    EXPECT_FLOAT_EQ (slope.getValueForText ("nonsense"), 0.0f);
+}
+
+TEST_F (SnappedParameters, SingleChoiceKeepsAUsableRange)
+{
+    talven::SnappedChoice single ({ "one", 1 }, "One", juce::StringArray { "only" }, 0);
+    EXPECT_EQ (single.getNormalisableRange().end, 1.0f);
+    single.setValue (1.0f);
+    EXPECT_EQ (single.getText (single.getValue(), 0), "only");
+}

@@ -1,24 +1,57 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/AssertionPolicy.h"
+
 #include <iostream>
+#include <mutex>
 
 namespace
 {
+std::mutex toleratedMutex;
+juce::StringArray toleratedLocations;
+
+bool isTolerated (const juce::String& message)
+{
+    const std::lock_guard<std::mutex> lock (toleratedMutex);
+
+    for (const auto& location : toleratedLocations)
+        if (message.endsWith (location))
+            return true;
+
+    return false;
+}
+
 /** JUCE only prints its assertions and carries on: here every one fails the running test. */
 class AssertionFailingLogger : public juce::Logger
 {
     void logMessage (const juce::String& message) override
     {
-        std::cerr << message << std::endl;
+        if (! message.contains ("JUCE Assertion failure"))
+        {
+            std::cerr << message << std::endl;
+            return;
+        }
 
-        if (message.contains ("JUCE Assertion failure"))
-            ADD_FAILURE() << message;
+        if (isTolerated (message))
+        {
+            std::cerr << "Tolerated known JUCE assertion: " << message.fromFirstOccurrenceOf (" in ", false, false) << std::endl;
+            return;
+        }
+
+        std::cerr << message << std::endl;
+        ADD_FAILURE() << message;
     }
 };
 
 juce::JUCEApplicationBase* noApplication() { return nullptr; }
 } // namespace
+
+void talven::test::tolerateAssertion (const juce::String& location)
+{
+    const std::lock_guard<std::mutex> lock (toleratedMutex);
+    toleratedLocations.addIfNotAlreadyThere (location);
+}
 
 int main (int argc, char** argv)
 {
