@@ -278,6 +278,34 @@ TEST_P (HostedPlugin, EverySlopeSetByTheHostLandsOnItsChoice)
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("TALVEN_VST3_BUNDLE", "TALVEN_LV2_BUNDLE"),
                           [] (const auto& info) { return isVst3 (info.param) ? std::string ("VST3") : std::string ("LV2"); });
 
+TEST_P (HostedPlugin, SavedStateRestoresIntoANewInstance)
+{
+    setPlain ("Band 2 Gain", 9.0f, -18.0f, 18.0f);
+    setPlain ("HPF Freq", 1000.0f, 20.0f, 1000.0f);
+    setPlain ("HPF Slope", 3.0f, 0.0f, 3.0f);
+    setPlain ("HPF Enable", 1.0f, 0.0f, 1.0f);
+    const auto boostedDb = measureGainDb (1000.0);
+    const auto cutDb = measureGainDb (500.0);
+    ASSERT_LT (cutDb, -40.0);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    instance->releaseResources();
+    juce::String error;
+    instance = host.load (bundleFromEnvironment (GetParam()), 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->enableAllBuses();
+    instance->prepareToPlay (48000.0, 512);
+    ASSERT_NEAR (measureGainDb (500.0), 0.0, 0.05) << "a new instance starts flat";
+
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (talven::test::pumpMessagesUntil ([&] { return std::abs (measureGainDb (500.0) - cutDb) < 0.1; }, 3000))
+        << measureGainDb (500.0) << " vs " << cutDb;
+    EXPECT_NEAR (measureGainDb (1000.0), boostedDb, 0.1);
+}
+
 // A host that offers an LV2 parameter's scale points (a menu of labels) sends the chosen point's
 // value as the parameter's plain value, so every point must lie where its label says it does.
 TEST (LV2Manifest, ScalePointsAreEvenlySpacedPlainValuesAcrossTheRange)
