@@ -45,6 +45,11 @@ BandNode::BandNode (juce::AudioProcessorValueTreeState& tree, GraphComponent& ow
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
+BandNode::~BandNode()
+{
+    endDrag();
+}
+
 float BandNode::plainValue (const juce::RangedAudioParameter& parameter)
 {
     return parameter.convertFrom0to1 (parameter.getValue());
@@ -81,6 +86,9 @@ void BandNode::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
+    if (dragging)
+        return;
+
     dragging = true;
     dragStartGainDb = plainValue (gainParam);
     dragStartY = e.getEventRelativeTo (&graph).position.y;
@@ -104,6 +112,11 @@ void BandNode::mouseDrag (const juce::MouseEvent& e)
 }
 
 void BandNode::mouseUp (const juce::MouseEvent&)
+{
+    endDrag();
+}
+
+void BandNode::endDrag()
 {
     if (! dragging)
         return;

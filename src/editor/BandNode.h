@@ -19,6 +19,9 @@ public:
 
     BandNode (juce::AudioProcessorValueTreeState& tree, GraphComponent& graph, int bandNumber, juce::Colour colour);
 
+    /** Ends the gestures of a drag still open, so a host never sees one left hanging when the editor closes. */
+    ~BandNode() override;
+
     void paint (juce::Graphics&) override;
     bool hitTest (int x, int y) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -39,6 +42,7 @@ public:
 private:
     static float plainValue (const juce::RangedAudioParameter&);
     static void setPlainValue (juce::RangedAudioParameter&, float value);
+    void endDrag();
     void toggleBand();
     void resetBand();
 

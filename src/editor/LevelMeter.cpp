@@ -67,6 +67,7 @@ LevelMeter::LevelMeter (const MeterSource& meterSource)
 {
     level.fill (-100.0f);
     peak.fill (-100.0f);
+    setInterceptsMouseClicks (false, false);
     startTimer (tickMilliseconds);
 }
 

@@ -1,4 +1,5 @@
 #include "editor/GraphTestFixture.h"
+#include "editor/TalvenScaledEditor.h"
 
 #include "support/MessagePump.h"
 
@@ -108,6 +109,18 @@ TEST_F (BandNodeTest, PressAndReleaseWithoutMovementChangesNothing)
     // A release with no press before it ends nothing.
     release (centre, centre);
     EXPECT_EQ (gestures.events.size(), 4u);
+}
+
+TEST_F (BandNodeTest, ClosingTheGraphMidDragEndsTheOpenGestures)
+{
+    press ({ 11.0f, 11.0f });
+    press ({ 11.0f, 11.0f });   // a second press without a release opens nothing more
+    EXPECT_EQ (gestures.events.size(), 2u);
+
+    graph.reset();
+    EXPECT_EQ (gestures.events, (Events { { "band2_freq", true }, { "band2_gain", true },
+                                          { "band2_freq", false }, { "band2_gain", false } }));
+    graph = std::make_unique<GraphComponent> (processor);   // for the fixture's teardown
 }
 
 TEST_F (BandNodeTest, WheelScalesQAsOneGesturePerStepWithinItsRange)
@@ -226,5 +239,44 @@ TEST_F (BandNodeTest, PaintsBodyRimAndNumberDimmedWhenDisabled)
             EXPECT_LT (brightestBlue, 230);
         }
     }
+}
+/** The editor shell around the fixture's graph, with the settings tree that enables its own menu. */
+struct ShellAroundGraph : TalvenScaledEditor
+{
+    ShellAroundGraph (TalvenEQAudioProcessor& p, GraphComponent& graph) : TalvenScaledEditor (p), processor (p)
+    {
+        addAndMakeVisible (graph);
+        setSize (1000, 400);
+    }
+
+    ~ShellAroundGraph() override { removeAllChildren(); }
+
+    juce::ValueTree getSettingsTree() override { return processor.valueTreeState.state; }
+    void layoutCanvas() override {}
+    void paintCanvas (juce::Graphics&) override {}
+
+    TalvenEQAudioProcessor& processor;
+};
+
+TEST_F (BandNodeTest, RightClickOnANodeInsideTheEditorShowsOnlyTheNodesMenu)
+{
+    ShellAroundGraph shell (processor, *graph);
+    shell.addToDesktop (0);
+    shell.setVisible (true);
+    auto& desktop = juce::Desktop::getInstance();
+
+    // The node and the shell (listening to its nested children) both see the same press.
+    const auto before = desktop.getNumComponents();
+    const auto onNode = mouseEvent (node, { 11.0f, 11.0f }, juce::ModifierKeys::rightButtonModifier);
+    node.mouseDown (onNode);
+    shell.mouseDown (onNode);
+    EXPECT_EQ (desktop.getNumComponents() - before, 1) << "the node's menu, not the shell's as well";
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    talven::test::pumpMessages (50);
+
+    // The graph around the node leaves right-clicks to the shell.
+    shell.mouseDown (mouseEvent (*graph, { 300.0f, 100.0f }, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the shell's menu opened on the graph";
+    talven::test::pumpMessages (50);
 }
 } // namespace
