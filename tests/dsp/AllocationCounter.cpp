@@ -65,6 +65,15 @@ void* operator new[] (std::size_t size, std::align_val_t align)                 
 void* operator new (std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept   { return allocate (size, (std::size_t) align); }
 void* operator new[] (std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept { return allocate (size, (std::size_t) align); }
 
+// Sized forms are declared by <new> only where the compiler enables sized deallocation, yet code built
+// elsewhere (the system's GoogleTest) calls them: replace them in every build.
+#if ! defined (__cpp_sized_deallocation)
+void operator delete (void*, std::size_t) noexcept;
+void operator delete[] (void*, std::size_t) noexcept;
+void operator delete (void*, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void*, std::size_t, std::align_val_t) noexcept;
+#endif
+
 void operator delete (void* memory) noexcept                                       { release (memory); }
 void operator delete[] (void* memory) noexcept                                     { release (memory); }
 void operator delete (void* memory, std::size_t) noexcept                          { release (memory); }
