@@ -49,6 +49,43 @@ juce::String textOf (const juce::var& value)
     return {};
 }
 
+/** JUCE's JSON parser recurses once per nesting level and accumulates a number's digits in an int64 with
+    no overflow check, so a hostile document could exhaust the thread's stack or overflow. A document nested
+    deeper than any manifest or holding a digit run longer than an int64 can take is refused unparsed. */
+bool isSafeToParse (const juce::String& json)
+{
+    constexpr int maxDepth = 16;
+    constexpr int maxDigits = 18;
+    int depth = 0, digits = 0;
+    bool inString = false, escaped = false;
+
+    for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            inString = escaped || c != '"';
+            escaped = ! escaped && c == '\\';
+            continue;
+        }
+
+        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+
+        if (digits > maxDigits)
+            return false;
+
+        if (c == '"')
+            inString = true;
+        else if ((c == '[' || c == '{') && ++depth > maxDepth)
+            return false;
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+
+    return true;
+}
+
 juce::String testModeNotes()
 {
     return juce::String::fromUTF8 (u8"・これは表示の確認用です（通信していません）") + "\n"
@@ -203,6 +240,9 @@ bool UpdateChecker::isNewerVersion (const juce::String& a, const juce::String& b
 UpdateResult UpdateChecker::parseManifest (const juce::String& text, const juce::String& product,
                                            const juce::String& currentVersion)
 {
+    if (! isSafeToParse (text))
+        return {};
+
     const auto root = juce::JSON::parse (text);
 
     if (! root.isObject() || ! isSupportedSchema (root.getProperty ("schema", 2)))

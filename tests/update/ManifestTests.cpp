@@ -84,6 +84,19 @@ TEST (ParseManifest, givesNothingForMissingOrWronglyTypedEntries)
         EXPECT_FALSE (parse (json).hasUpdate) << json;
 }
 
+TEST (ParseManifest, refusesHostileDocumentsWithoutParsingThem)
+{
+    // Deep enough to exhaust a thread's stack in a recursive parser, and an integer past int64.
+    const auto deep = juce::String::repeatedString ("[", 200000) + juce::String::repeatedString ("]", 200000);
+    EXPECT_FALSE (parse (deep).hasUpdate);
+    EXPECT_FALSE (parse (R"({"eq":{"free":{"version":"1.0.5","size":123456789012345678901234}}})").hasUpdate);
+
+    // The same characters inside strings are only text.
+    const auto answer = parse (R"({"eq":{"free":{"version":"1.0.5","notes":"[[[[[[[[[[[[[[[[[[[[ 123456789012345678901234 \" {{{{{{{{{{{{{{{{{{{{"}}})");
+    EXPECT_TRUE (answer.hasUpdate);
+    EXPECT_TRUE (answer.notes.startsWith ("[[[[")) << answer.notes;
+}
+
 TEST (ParseManifest, readsScalarsAsTextAndStructuresAsEmpty)
 {
     const auto answer = parse (R"({"eq":{"free":{"version":2,"url":{"href":"https://x"},"notes":["a"]}}})");
