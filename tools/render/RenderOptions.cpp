@@ -1,0 +1,144 @@
+#include "RenderOptions.h"
+
+namespace
+{
+juce::File fileFromArgument (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+bool parseBlockSize (const juce::String& text, int& blockSize)
+{
+    // Digits only, and few enough of them that the number cannot overflow before the range check.
+    if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+        return false;
+
+    const auto value = text.getIntValue();
+
+    if (value < 1 || value > RenderOptions::maximumBlockSize)
+        return false;
+
+    blockSize = value;
+    return true;
+}
+
+juce::Result applyOption (const juce::String& name, const juce::String& value, RenderOptions& options)
+{
+    if (name == "--preset")
+    {
+        if (options.preset.isNotEmpty())
+            return juce::Result::fail ("--preset is given more than once");
+
+        if (value.trim().isEmpty())
+            return juce::Result::fail ("--preset needs a preset name or number");
+
+        options.preset = value;
+        return juce::Result::ok();
+    }
+
+    if (name == "--set")
+    {
+        const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+
+        if (! value.containsChar ('=') || id.isEmpty())
+            return juce::Result::fail ("--set needs id=value, got \"" + value + "\"");
+
+        options.overrides.emplace_back (id, value.fromFirstOccurrenceOf ("=", false, false).trim());
+        return juce::Result::ok();
+    }
+
+    if (name == "--block-size")
+        return parseBlockSize (value, options.blockSize)
+                   ? juce::Result::ok()
+                   : juce::Result::fail ("--block-size must be a whole number from 1 to "
+                                         + juce::String (RenderOptions::maximumBlockSize) + ", got \"" + value + "\"");
+
+    jassert (name == "--generate-test-signal");
+    options.mode = RenderOptions::Mode::generateTestSignal;
+    options.output = fileFromArgument (value);
+    return juce::Result::ok();
+}
+
+bool takesValue (const juce::String& name)
+{
+    return name == "--preset" || name == "--set" || name == "--block-size" || name == "--generate-test-signal";
+}
+
+juce::Result checkFiles (const juce::StringArray& files, RenderOptions& options)
+{
+    if (options.mode == RenderOptions::Mode::generateTestSignal)
+    {
+        const auto onlyOutput = files.isEmpty() && options.preset.isEmpty() && options.overrides.empty();
+        return onlyOutput ? juce::Result::ok()
+                          : juce::Result::fail ("--generate-test-signal takes only the file to write");
+    }
+
+    if (files.size() != 2)
+        return juce::Result::fail ("expected an input and an output file (try --help)");
+
+    for (const auto& file : files)
+        if (file.isEmpty())
+            return juce::Result::fail ("a file name is empty");
+
+    options.input = fileFromArgument (files[0]);
+    options.output = fileFromArgument (files[1]);
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOptions& options)
+{
+    juce::StringArray files;
+    auto onlyFilesFollow = false;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (onlyFilesFollow || ! argument.startsWith ("-") || argument == "-")
+        {
+            files.add (argument);
+            continue;
+        }
+
+        if (argument == "--")
+        {
+            onlyFilesFollow = true;
+            continue;
+        }
+
+        if (argument == "-h" || argument == "--help")
+        {
+            options.mode = Mode::help;
+            return juce::Result::ok();
+        }
+
+        if (! takesValue (argument))
+            return juce::Result::fail ("unknown option " + argument + " (try --help)");
+
+        if (i + 1 >= arguments.size())
+            return juce::Result::fail (argument + " needs a value");
+
+        if (const auto result = applyOption (argument, arguments[++i], options); result.failed())
+            return result;
+    }
+
+    return checkFiles (files, options);
+}
+
+juce::String RenderOptions::usage()
+{
+    return "usage: talven-render [--preset NAME|NUMBER] [--set id=value ...] [--block-size N] INPUT OUTPUT\n"
+           "       talven-render --generate-test-signal OUTPUT\n"
+           "\n"
+           "Runs INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo) through TALVEN EQ Free and writes\n"
+           "OUTPUT as WAV, AIFF or FLAC, chosen by its extension, at the input's sample rate and bit depth.\n"
+           "\n"
+           "  --preset NAME|NUMBER  a factory preset by name or program number (0-9), or a user preset by name\n"
+           "  --set id=value        a parameter in its own units, after the preset: band2_gain=12,\n"
+           "                        band1_freq=250, hpf_slope=\"24 dB/oct\" (or 2), hpf_enable=On\n"
+           "  --block-size N        samples per processing block, 1 to " + juce::String (maximumBlockSize) + " (default 512)\n"
+           "  --generate-test-signal OUTPUT\n"
+           "                        writes a 48 kHz stereo 24-bit test signal: a log sweep, then pink noise,\n"
+           "                        both peaking at -12 dBFS\n";
+}

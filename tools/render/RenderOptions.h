@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+/** What one run of talven-render was asked to do, read from its command line.
+
+    Only the shape of the command line is checked here; whether a preset, a parameter id or a value
+    exists is for the renderer to say, since only the processor knows.
+*/
+struct RenderOptions
+{
+    enum class Mode { render, generateTestSignal, help };
+
+    Mode mode = Mode::render;
+    juce::File input;
+    juce::File output;
+    juce::String preset;
+    std::vector<std::pair<juce::String, juce::String>> overrides;
+    int blockSize = 512;
+
+    static constexpr int maximumBlockSize = 65536;
+
+    /** Reads the arguments (without the program name); relative paths are taken from the working folder.
+        Fails with a one-line reason when the command line cannot be understood. */
+    static juce::Result parse (const juce::StringArray& arguments, RenderOptions& options);
+
+    /** The usage text printed by --help. */
+    static juce::String usage();
+};
