@@ -1,5 +1,6 @@
 #include "editor/TalvenScaledEditor.h"
 
+#include "core/UntrustedXml.h"
 #include "platform/UserDataFolder.h"
 
 namespace
@@ -15,6 +16,9 @@ constexpr int minimumWidth = TalvenScaledEditor::designWidth / 2;
 constexpr double minimumScale = 0.5;
 constexpr double maximumScale = 1.3;
 constexpr int updateMenuItem = 1;
+
+/** "Window.xml" holds one short element; anything much larger is not ours and is not read. */
+constexpr juce::int64 maxWindowFileBytes = 4096;
 
 /** Shares of the display's user area a window may take: generous once the user has chosen a size. */
 std::pair<double, double> screenShares (bool generous)
@@ -340,11 +344,13 @@ juce::File TalvenScaledEditor::getWindowSettingsFile() const
 std::optional<double> TalvenScaledEditor::readSavedScale() const
 {
     const auto file = getWindowSettingsFile();
+    juce::MemoryBlock bytes;
 
-    if (file == juce::File())
+    if (file == juce::File() || file.getSize() > maxWindowFileBytes || ! file.loadFileAsData (bytes))
         return std::nullopt;
 
-    const auto root = juce::XmlDocument::parse (file);
+    // The file may have been edited by hand: parsed with the depth and encoding checks.
+    const auto root = talven::parseUntrustedXml (bytes.getData(), bytes.getSize());
 
     if (root == nullptr || ! root->hasAttribute (scaleAttribute))
         return std::nullopt;

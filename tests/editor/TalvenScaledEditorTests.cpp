@@ -131,6 +131,18 @@ TEST_F (ScaledEditorTest, savedScaleIsUsedOnlyWhenValid)
         TestEditor editor (processor);
         EXPECT_EQ (sizeOf (editor), expected) << xml;
     }
+
+    // A valid but oversized file, and bytes that are not UTF-8: neither is read, and nothing asserts.
+    const auto oversized = R"(<TalvenWindow scale="0.5">)" + juce::String::repeatedString (" ", 100000) + "</TalvenWindow>";
+    const unsigned char notUtf8[] = { '<', 'T', ' ', 's', 'c', 'a', 'l', 'e', '=', '"', 0xff, 0xfe, 0xc0, '"', '/', '>' };
+
+    for (const auto& bytes : { juce::MemoryBlock (oversized.toRawUTF8(), oversized.getNumBytesAsUTF8()),
+                               juce::MemoryBlock (notUtf8, sizeof (notUtf8)) })
+    {
+        ASSERT_TRUE (windowFile().replaceWithData (bytes.getData(), bytes.getSize()));
+        TestEditor editor (processor);
+        EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (972, 540));
+    }
 }
 
 TEST (ScaledEditorSizing, initialSizeIsCappedToTheScreen)
