@@ -129,6 +129,7 @@ TEST (EqEngine, KernelMatchesPerStageJuceFiltersAcrossChangingSettings)
                 worst = std::max (worst, std::abs (input.getSample (channel, i) - expected.getSample (channel, i)));
     }
 
+    RecordProperty ("worstDifference", juce::String (worst).toStdString());
     EXPECT_LE (worst, 1.0e-5f);
 }
 
