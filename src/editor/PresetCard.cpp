@@ -1,0 +1,118 @@
+#include "editor/PresetCard.h"
+
+namespace
+{
+const juce::Colour cardBody { 0xff232a38 };
+const juce::Colour addCardBody { 0xff1c2431 };
+const juce::Colour addCardOutline { 0xff7f8a9c };
+const juce::Colour deleteHighlight { 0xffe0565f };
+constexpr float nameFontHeight = 13.0f;
+constexpr float bodyCorner = 8.0f;
+} // namespace
+
+PresetCard::PresetCard (const juce::String& presetName, juce::Colour accent, bool canDelete, bool isAdd)
+    : name (presetName), accentColour (accent), deletable (canDelete), addCard (isAdd)
+{
+}
+
+PresetCard::~PresetCard() = default;
+
+bool PresetCard::isInDeleteZone (juce::Point<int> point) const
+{
+    return deletable && point.x > getWidth() - deleteZoneSize && point.y < deleteZoneSize;
+}
+
+void PresetCard::setHoverState (bool newHovered, bool newOverDelete)
+{
+    if (newHovered == hovered && newOverDelete == overDelete)
+        return;
+
+    hovered = newHovered;
+    overDelete = newOverDelete;
+    repaint();
+}
+
+void PresetCard::mouseMove (const juce::MouseEvent& event)
+{
+    setHoverState (hovered, isInDeleteZone (event.getPosition()));
+}
+
+void PresetCard::mouseEnter (const juce::MouseEvent&)
+{
+    setHoverState (true, overDelete);
+}
+
+void PresetCard::mouseExit (const juce::MouseEvent&)
+{
+    setHoverState (false, false);
+}
+
+void PresetCard::mouseUp (const juce::MouseEvent& event)
+{
+    // A press dragged off the card and released elsewhere chooses nothing (above the card would
+    // otherwise count as the delete zone).
+    if (! getLocalBounds().contains (event.getPosition()))
+        return;
+
+    // The callback may rebuild the grid and so delete this card: nothing is touched after it.
+    if (isInDeleteZone (event.getPosition()))
+    {
+        if (onDelete)
+            onDelete (event);
+    }
+    else if (onClick)
+    {
+        onClick (event);
+    }
+}
+
+void PresetCard::paint (juce::Graphics& g)
+{
+    const auto b = (float) juce::jmax (getWidth() - 8, 0);
+    const auto d = (float) juce::jmax (getHeight() - 8, 0);
+    const auto body = addCard ? addCardBody : cardBody;
+
+    g.setColour (hovered ? body.brighter (0.1f) : body);
+    g.fillRoundedRectangle (4.0f, 4.0f, b, d, bodyCorner);
+
+    if (addCard)
+    {
+        g.setColour (addCardOutline);
+        g.drawRoundedRectangle (4.5f, 4.5f, juce::jmax (b - 1.0f, 0.0f), juce::jmax (d - 1.0f, 0.0f), bodyCorner, 1.0f);
+    }
+    else
+    {
+        g.setColour (accentColour);
+        g.fillRoundedRectangle (4.0f, 4.0f, b, 4.0f, 2.0f);
+        g.fillEllipse (14.0f, 20.0f, 12.0f, 12.0f);
+    }
+
+    g.setColour (addCard ? juce::Colours::white.withAlpha ((juce::uint8) 0xd9) : juce::Colours::white);
+    g.setFont (juce::Font (nameFontHeight, juce::Font::bold));
+    g.drawText (name, juce::Rectangle<int> (10, 8, juce::jmax (getWidth() - 20, 0), juce::jmax (getHeight() - 16, 0)),
+                juce::Justification::centredBottom, true);
+
+    if (deletable)
+        paintDeleteCross (g);
+}
+
+void PresetCard::paintDeleteCross (juce::Graphics& g) const
+{
+    const auto s = (float) juce::jmin (getWidth(), deleteZoneSize);
+    const auto t = (float) juce::jmin (getHeight(), deleteZoneSize);
+    const auto v = (float) getWidth() - s;
+
+    if (overDelete)
+    {
+        g.setColour (deleteHighlight);
+        g.fillEllipse (v + 6.0f, 6.0f, juce::jmax (s - 12.0f, 0.0f), juce::jmax (t - 12.0f, 0.0f));
+    }
+
+    const auto left = v + 12.0f;
+    const auto right = left + juce::jmax (s - 24.0f, 0.0f);
+    const auto bottom = 12.0f + juce::jmax (t - 24.0f, 0.0f);
+
+    g.setColour (overDelete ? juce::Colours::white : juce::Colours::white.withAlpha ((juce::uint8) 0x8c));
+    g.drawLine (left, 12.0f, right, bottom, 2.0f);
+    g.drawLine (left, bottom, right, 12.0f, 2.0f);
+}

@@ -1,0 +1,422 @@
+#include "editor/PresetPanel.h"
+
+#include "presets/FactoryPresets.h"
+#include "presets/UserPresetStore.h"
+
+#include <array>
+
+const juce::String PresetPanel::titleText { "Presets" };
+const juce::String PresetPanel::userCategoryName { "My Presets" };
+const juce::String PresetPanel::addCardText { "+ Save Current" };
+const juce::String PresetPanel::namePromptText { "Enter preset name" };
+const juce::String PresetPanel::saveButtonText { "Save" };
+const juce::String PresetPanel::errorTitle { "Could not save presets" };
+const juce::String PresetPanel::errorMessage {
+    "Writing to the file failed. Please check the free disk space and the write permission for the folder."
+};
+
+namespace
+{
+const juce::Colour scrim { 0x9e000000 };
+const juce::Colour cardFill { 0xff141a24 };
+const juce::Colour cardOutline { 0xff2f3742 };
+const juce::Colour separator { 0xff232c38 };
+const juce::Colour namingCover { 0xf0141a24 };
+const juce::Colour caption { 0xff7f8a9c };
+const juce::Colour categoryButton { 0xff1b2330 };
+const juce::Colour categoryButtonOn { 0xff2c3646 };
+const juce::Colour fieldBackground { 0xff0f141c };
+const juce::Colour fieldFocusedOutline { 0xff4a90e2 };
+const juce::Colour userCardAccent { 0xff8fa0b8 };
+
+constexpr int maxCardWidth = 940;
+constexpr int maxCardHeight = 600;
+constexpr int margin = 60;
+constexpr int cardCorner = 12;
+constexpr int innerInset = 20;
+constexpr int headerHeight = 44;
+constexpr int categoryListWidth = 150;
+constexpr int categoryGap = 13;
+constexpr int categoryButtonGap = 4;
+constexpr int scrollBarThickness = 10;
+constexpr int gridColumns = 3;
+constexpr int gridGap = 10;
+constexpr int gridPitchY = 96;
+constexpr int gridCardHeight = 86;
+
+/** Factory cards of category k take entry k modulo the table's size. */
+juce::Colour categoryColour (int index)
+{
+    static const std::array<juce::Colour, 11> colours {
+        juce::Colour (0xff9aa6b8), juce::Colour (0xffe9608e), juce::Colour (0xffe0a13a), juce::Colour (0xffc069e0),
+        juce::Colour (0xff8b7bf0), juce::Colour (0xff4fbf6b), juce::Colour (0xff4a90e2), juce::Colour (0xffa9cf4a),
+        juce::Colour (0xff45c0b0), juce::Colour (0xff33c1c9), juce::Colour (0xffe0565f)
+    };
+
+    return colours[(size_t) index % colours.size()];
+}
+
+juce::StringArray factoryCategories()
+{
+    juce::StringArray names;
+
+    for (const auto& preset : getFactoryPresets())
+        names.addIfNotAlreadyThere (preset.category);
+
+    return names;
+}
+} // namespace
+
+PresetPanel::PresetPanel (UserPresetStore& presetStore) : store (presetStore)
+{
+    viewport.setScrollBarsShown (true, false);
+    viewport.setScrollBarThickness (scrollBarThickness);
+    viewport.setViewedComponent (&cardContainer, false);
+
+    closeButton.onClick = [this] { setVisible (false); };
+
+    nameField.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
+    nameField.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    nameField.setColour (juce::TextEditor::outlineColourId, cardOutline);
+    nameField.setColour (juce::TextEditor::focusedOutlineColourId, fieldFocusedOutline);
+    nameField.setJustification (juce::Justification::centredLeft);
+    nameField.onReturnKey = [this] { commitNaming(); };
+    nameField.onEscapeKey = [this] { cancelNaming(); };
+
+    saveButton.onClick = [this] { commitNaming(); };
+    cancelButton.onClick = [this] { cancelNaming(); };
+
+    addAndMakeVisible (closeButton);
+    addAndMakeVisible (viewport);
+    addChildComponent (nameField);
+    addChildComponent (saveButton);
+    addChildComponent (cancelButton);
+
+    // Takes the focus itself when opened, so no button of the panel is left to catch Return or Space.
+    setWantsKeyboardFocus (true);
+    setVisible (false);
+}
+
+PresetPanel::~PresetPanel() = default;
+
+void PresetPanel::showPanel()
+{
+    leaveNaming();
+
+    const auto namesBefore = store.getPresetNames();
+    store.refreshFromDisk();
+
+    // The owner's preset box was filled from the old list: its user entries would no longer match.
+    if (store.getPresetNames() != namesBefore)
+        notifyPresetsChanged();
+
+    rebuildCategories();
+
+    if (! juce::isPositiveAndBelow (currentCategory, categories.size()))
+        currentCategory = 0;
+
+    setListVisible (true);
+    showCategory (currentCategory);
+    setVisible (true);
+    toFront (true);
+    resized();
+}
+
+//==============================================================================
+void PresetPanel::rebuildCategories()
+{
+    categoryButtons.clear();
+    categories = factoryCategories();
+    categories.add (userCategoryName);
+
+    for (int i = 0; i < categories.size(); ++i)
+    {
+        auto* button = categoryButtons.add (std::make_unique<juce::TextButton> (categories[i]));
+        button->setColour (juce::TextButton::buttonColourId, categoryButton);
+        button->setColour (juce::TextButton::buttonOnColourId, categoryButtonOn);
+        button->setColour (juce::TextButton::textColourOffId, caption);
+        button->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        button->onClick = [this, i]
+        {
+            if (juce::isPositiveAndBelow (i, categories.size()))
+                showCategory (i);
+
+            repaint();
+        };
+        addAndMakeVisible (button);
+    }
+}
+
+void PresetPanel::showCategory (int index)
+{
+    currentCategory = index;
+    cards.clear();
+
+    if (index == categories.size() - 1)
+        addUserCards();
+    else
+        addFactoryCards (index);
+
+    for (int i = 0; i < categoryButtons.size(); ++i)
+        categoryButtons[i]->setToggleState (i == index, juce::dontSendNotification);
+
+    viewport.setViewPosition (0, 0);
+    layoutCards();
+}
+
+void PresetPanel::addCard (std::unique_ptr<PresetCard> card)
+{
+    cardContainer.addAndMakeVisible (cards.add (std::move (card)));
+}
+
+void PresetPanel::addUserCards()
+{
+    for (const auto& name : store.getPresetNames())
+    {
+        auto card = std::make_unique<PresetCard> (name, userCardAccent, true, false);
+        card->onClick = [this, name] (const juce::MouseEvent&)
+        {
+            chooseAndClose ([this, name] { if (onUserPresetChosen) onUserPresetChosen (name); });
+        };
+        card->onDelete = [this, name] (const juce::MouseEvent&)
+        {
+            // The rebuild after a delete destroys the clicked card, so the work waits for the next turn.
+            juce::MessageManager::callAsync ([panel = SafePointer<PresetPanel> (this), name]
+            {
+                if (panel != nullptr)
+                    panel->deleteUserPreset (name);
+            });
+        };
+        addCard (std::move (card));
+    }
+
+    auto addCardComponent = std::make_unique<PresetCard> (addCardText, juce::Colour(), false, true);
+    addCardComponent->onClick = [this] (const juce::MouseEvent&) { beginNaming(); };
+    addCard (std::move (addCardComponent));
+}
+
+void PresetPanel::addFactoryCards (int categoryIndex)
+{
+    const auto& factory = getFactoryPresets();
+
+    for (size_t i = 0; i < factory.size(); ++i)
+    {
+        if (factory[i].category != categories[categoryIndex])
+            continue;
+
+        auto card = std::make_unique<PresetCard> (factory[i].name, categoryColour (categoryIndex), false, false);
+        card->onClick = [this, index = (int) i] (const juce::MouseEvent&)
+        {
+            chooseAndClose ([this, index] { if (onFactoryPresetChosen) onFactoryPresetChosen (index); });
+        };
+        addCard (std::move (card));
+    }
+}
+
+void PresetPanel::chooseAndClose (const std::function<void()>& choose)
+{
+    choose();
+    setVisible (false);
+}
+
+//==============================================================================
+void PresetPanel::deleteUserPreset (const juce::String& name)
+{
+    // A preset another instance already removed is gone as asked: only a failed write is an error.
+    store.refreshFromDisk();
+
+    if (store.getPresetNames().contains (name) && ! store.deletePreset (name))
+        showSaveError();
+
+    notifyPresetsChanged();
+    showCategory (currentCategory);
+}
+
+void PresetPanel::beginNaming()
+{
+    namingMode = true;
+    setListVisible (false);
+    nameField.clear();
+    nameField.setTextToShowWhenEmpty (namePromptText, caption);
+    saveButton.setButtonText (saveButtonText);
+    nameField.setVisible (true);
+    saveButton.setVisible (true);
+    cancelButton.setVisible (true);
+    resized();
+    nameField.toFront (true);
+    repaint();
+}
+
+void PresetPanel::commitNaming()
+{
+    const auto name = nameField.getText().trim();
+    leaveNaming();
+
+    if (name.isNotEmpty())
+    {
+        if (store.savePreset (name))
+        {
+            if (onUserPresetSaved)
+                onUserPresetSaved (name);
+        }
+        else
+        {
+            showSaveError();
+        }
+
+        notifyPresetsChanged();
+    }
+
+    setListVisible (true);
+    showCategory (currentCategory);
+    resized();
+    repaint();
+}
+
+void PresetPanel::cancelNaming()
+{
+    leaveNaming();
+    setListVisible (true);
+    repaint();
+}
+
+void PresetPanel::leaveNaming()
+{
+    namingMode = false;
+    nameField.setVisible (false);
+    saveButton.setVisible (false);
+    cancelButton.setVisible (false);
+}
+
+void PresetPanel::setListVisible (bool shouldBeVisible)
+{
+    viewport.setVisible (shouldBeVisible);
+
+    for (auto* button : categoryButtons)
+        button->setVisible (shouldBeVisible);
+}
+
+void PresetPanel::notifyPresetsChanged()
+{
+    if (onPresetsChanged)
+        onPresetsChanged();
+}
+
+void PresetPanel::showSaveError()
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (errorTitle)
+                                      .withMessage (errorMessage)
+                                      .withButton ("OK"),
+                                  static_cast<juce::ModalComponentManager::Callback*> (nullptr));
+}
+
+//==============================================================================
+void PresetPanel::mouseUp (const juce::MouseEvent& event)
+{
+    // Both ends outside: a press on the card dragged out to the dark area does not close the browser.
+    const auto card = getPanelCardBounds();
+
+    if (! card.contains (event.getMouseDownPosition()) && ! card.contains (event.getPosition()))
+        setVisible (false);
+}
+
+juce::Rectangle<int> PresetPanel::getPanelCardBounds() const
+{
+    return computeLayout().card;
+}
+
+PresetPanel::Layout PresetPanel::computeLayout() const
+{
+    const auto cw = juce::jmin (getWidth() - margin, maxCardWidth);
+    const auto ch = juce::jmin (getHeight() - margin, maxCardHeight);
+    const juce::Rectangle<int> card (getWidth() / 2 - cw / 2, getHeight() / 2 - ch / 2, cw, ch);
+
+    const juce::Rectangle<int> inner (card.getX() + innerInset, card.getY() + innerInset,
+                                      juce::jmax (cw - 2 * innerInset, 0), juce::jmax (ch - 2 * innerInset, 0));
+    const auto hh = juce::jmin (headerHeight, inner.getHeight());
+
+    return { card, inner, inner.withTrimmedTop (hh) };
+}
+
+void PresetPanel::paint (juce::Graphics& g)
+{
+    const auto layout = computeLayout();
+    const auto card = layout.card;
+
+    g.fillAll (scrim);
+
+    g.setColour (cardFill);
+    g.fillRoundedRectangle (card.toFloat(), (float) cardCorner);
+    g.setColour (cardOutline);
+    g.drawRoundedRectangle ((float) card.getX() + 0.5f, (float) card.getY() + 0.5f,
+                            (float) juce::jmax (card.getWidth() - 1, 0), (float) juce::jmax (card.getHeight() - 1, 0),
+                            (float) cardCorner, 1.0f);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (18.0f, juce::Font::bold));
+    g.drawText (titleText, card.getX() + 20, card.getY() + 14, 300, 26, juce::Justification::centredLeft, true);
+
+    if (! namingMode)
+    {
+        g.setColour (separator);
+        g.fillRect (card.getX() + 176, layout.listArea.getY(), 1, layout.listArea.getHeight());
+        return;
+    }
+
+    g.setColour (namingCover);
+    g.fillRect (card.getX() + 2, card.getY() + 50, juce::jmax (card.getWidth() - 4, 0),
+                juce::jmax (juce::jmax (card.getHeight() - 48, 0) - 4, 0));
+
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (14.0f, juce::Font::bold));
+    g.drawText (namePromptText, getWidth() / 2 - 220, getHeight() / 2 - 48, 440, 22,
+                juce::Justification::centredLeft, true);
+}
+
+void PresetPanel::resized()
+{
+    const auto layout = computeLayout();
+    const auto card = layout.card;
+    const auto listArea = layout.listArea;
+
+    closeButton.setBounds (card.getRight() - 40, card.getY() + 12, 28, 28);
+
+    const auto lw = juce::jmin (categoryListWidth, listArea.getWidth());
+    const auto gap = juce::jmin (categoryGap, listArea.getWidth() - lw);
+    viewport.setBounds (listArea.withTrimmedLeft (lw + gap));
+
+    layoutCategoryButtons (listArea.withWidth (lw));
+    layoutCards();
+
+    if (namingMode)
+    {
+        const auto cx = getWidth() / 2;
+        const auto cy = getHeight() / 2;
+        nameField.setBounds (cx - 218, cy - 18, 330, 36);
+        saveButton.setBounds (cx + 116, cy - 18, 62, 36);
+        cancelButton.setBounds (cx + 182, cy - 18, 36, 36);
+    }
+}
+
+void PresetPanel::layoutCategoryButtons (juce::Rectangle<int> listArea)
+{
+    const auto n = categoryButtons.size();
+    const auto r = n == 0 ? 30 : juce::jlimit (18, 30, (listArea.getHeight() - categoryButtonGap * n + categoryButtonGap) / n);
+
+    for (int i = 0; i < n; ++i)
+        categoryButtons[i]->setBounds (listArea.getX(), listArea.getY() + i * (r + categoryButtonGap), listArea.getWidth(), r);
+}
+
+void PresetPanel::layoutCards()
+{
+    const auto a = juce::jmax (120, viewport.getWidth() - scrollBarThickness - 2);
+    const auto cw = (a - 2 * gridGap) / gridColumns;
+
+    for (int i = 0; i < cards.size(); ++i)
+        cards[i]->setBounds (i % gridColumns * (cw + gridGap), i / gridColumns * gridPitchY, cw, gridCardHeight);
+
+    const auto rows = (cards.size() + gridColumns - 1) / gridColumns;
+    cardContainer.setSize (a, juce::jmax (viewport.getHeight(), rows * gridPitchY));
+}

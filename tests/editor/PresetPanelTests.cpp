@@ -1,0 +1,529 @@
+#include "core/TalvenEQAudioProcessor.h"
+#include "editor/EditorTestSupport.h"
+#include "editor/PresetCard.h"
+#include "editor/PresetPanel.h"
+#include "presets/FactoryPresets.h"
+#include "support/MessagePump.h"
+#include "support/ScopedUserDataFolder.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using talven::test::pixelIs;
+using talven::test::pumpMessages;
+using talven::test::pumpMessagesUntil;
+
+template <typename Type>
+std::vector<Type*> findAll (juce::Component& parent)
+{
+    std::vector<Type*> found;
+
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* match = dynamic_cast<Type*> (child))
+            found.push_back (match);
+
+        for (auto* nested : findAll<Type> (*child))
+            found.push_back (nested);
+    }
+
+    return found;
+}
+
+juce::AlertWindow* shownAlert()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+/** The editor's stand-in: a 972 x 540 window (the editor at its default scale) holding the panel, as the
+    editor holds it over the canvas. The user data folder is a temporary one, set before the processor reads it. */
+struct PresetPanelTest : ::testing::Test
+{
+    talven::test::ScopedUserDataFolder userData;
+    std::unique_ptr<TalvenEQAudioProcessor> processor = std::make_unique<TalvenEQAudioProcessor>();
+    juce::Component window;
+    std::unique_ptr<PresetPanel> panel = std::make_unique<PresetPanel> (processor->presetStore);
+
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+    int presetsChanged = 0;
+    std::vector<int> factoryChosen;
+    juce::StringArray userChosen, saved;
+
+    PresetPanelTest()
+    {
+        window.setBounds (0, 0, 972, 540);
+        window.addChildComponent (*panel);
+        panel->setBounds (window.getLocalBounds());
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        panel->onPresetsChanged = [this] { ++presetsChanged; };
+        panel->onFactoryPresetChosen = [this] (int index) { factoryChosen.push_back (index); };
+        panel->onUserPresetChosen = [this] (const juce::String& name) { userChosen.add (name); };
+        panel->onUserPresetSaved = [this] (const juce::String& name) { saved.add (name); };
+    }
+
+    ~PresetPanelTest() override
+    {
+        while (auto* alert = shownAlert())
+            alert->exitModalState (0);
+
+        pumpMessages (20);
+        panel.reset();
+    }
+
+    /** A real click: move, press and release through the window's peer, at a point of the component. */
+    void click (juce::Component& target, juce::Point<int> position)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = window.getLocalPoint (&target, position).toFloat();
+        const auto send = [&] (juce::ModifierKeys mods)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    eventTime);
+        };
+        send ({});
+        send (juce::ModifierKeys::leftButtonModifier);
+        send ({});
+        // Keeps two clicks of a test apart, so the second is not a double-click.
+        eventTime += 1000;
+    }
+
+    void click (juce::Component& target) { click (target, target.getLocalBounds().getCentre()); }
+
+    std::vector<PresetCard*> cards() { return findAll<PresetCard> (*panel); }
+
+    juce::StringArray cardNames()
+    {
+        juce::StringArray names;
+
+        for (auto* card : cards())
+            names.add (card->getPresetName());
+
+        return names;
+    }
+
+    PresetCard* card (const juce::String& name)
+    {
+        for (auto* c : cards())
+            if (c->getPresetName() == name)
+                return c;
+
+        return nullptr;
+    }
+
+    juce::TextButton* button (const juce::String& text)
+    {
+        for (auto* b : findAll<juce::TextButton> (*panel))
+            if (b->getButtonText() == text && b->isVisible())
+                return b;
+
+        return nullptr;
+    }
+
+    juce::TextEditor& nameField() { return *findAll<juce::TextEditor> (*panel).front(); }
+    juce::Viewport& viewport() { return *findAll<juce::Viewport> (*panel).front(); }
+
+    void openUserCategory()
+    {
+        panel->showPanel();
+        ASSERT_NE (button (PresetPanel::userCategoryName), nullptr);
+        click (*button (PresetPanel::userCategoryName));
+        ASSERT_EQ (panel->getCurrentCategory(), 1);
+    }
+
+    /** Types into the name field and presses Return, which the field reports on the next message turn. */
+    void typeNameAndReturn (const juce::String& text)
+    {
+        ASSERT_TRUE (panel->isNaming());
+        nameField().insertTextAtCaret (text);
+        ASSERT_TRUE (nameField().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! panel->isNaming(); }));
+    }
+
+    void saveThroughPanel (const juce::String& text)
+    {
+        ASSERT_NE (card (PresetPanel::addCardText), nullptr);
+        click (*card (PresetPanel::addCardText));
+        typeNameAndReturn (text);
+    }
+
+    juce::StringArray storedNames() const { return processor->presetStore.getPresetNames(); }
+
+    /** The preset file's names as another instance would read them. */
+    static juce::StringArray namesOnDisk() { return TalvenEQAudioProcessor().presetStore.getPresetNames(); }
+
+    /** The per-user folder cannot be created: a file stands where its first folder would be. */
+    void makeUserFolderUnwritable() const
+    {
+        userData.dataFolder().getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (userData.configHome().createDirectory());
+        ASSERT_TRUE (userData.configHome().getChildFile ("Orvex").replaceWithText ("a file, not a folder"));
+    }
+
+    void expectErrorBoxAndDismiss()
+    {
+        ASSERT_TRUE (pumpMessagesUntil ([] { return shownAlert() != nullptr; }));
+        auto* alert = shownAlert();
+        EXPECT_EQ (alert->getName(), PresetPanel::errorTitle);
+        EXPECT_EQ (alert->getDescription(), PresetPanel::errorTitle + ". " + PresetPanel::errorMessage);
+        ASSERT_EQ (alert->getNumButtons(), 1);
+
+        const auto buttons = findAll<juce::TextButton> (*alert);
+        ASSERT_EQ (buttons.size(), 1u);
+        EXPECT_EQ (buttons.front()->getButtonText(), "OK");
+        buttons.front()->triggerClick();
+        EXPECT_TRUE (pumpMessagesUntil ([] { return shownAlert() == nullptr; }));
+    }
+};
+
+TEST_F (PresetPanelTest, StartsHiddenAndOpensOnTheFactoryCategoryWithFocus)
+{
+    EXPECT_FALSE (panel->isVisible());
+
+    panel->showPanel();
+
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_EQ (panel->getCategories(), juce::StringArray ("Presets", "My Presets"));
+    EXPECT_EQ (panel->getCurrentCategory(), 0);
+    EXPECT_TRUE (button ("Presets")->getToggleState());
+    EXPECT_FALSE (button ("My Presets")->getToggleState());
+
+    juce::StringArray factoryNames;
+    for (const auto& preset : getFactoryPresets())
+        factoryNames.add (preset.name);
+    EXPECT_EQ (cardNames(), factoryNames);
+
+    for (auto* c : cards())
+        EXPECT_FALSE (c->isDeletable());
+
+    EXPECT_TRUE (panel->hasKeyboardFocus (false));
+}
+
+TEST_F (PresetPanelTest, GeometryAtTheDefaultWindowSize)
+{
+    panel->showPanel();
+
+    EXPECT_EQ (panel->getPanelCardBounds(), juce::Rectangle<int> (30, 30, 912, 480));
+    EXPECT_EQ (button ("X")->getBounds(), juce::Rectangle<int> (902, 42, 28, 28));
+    EXPECT_EQ (viewport().getBounds(), juce::Rectangle<int> (213, 94, 709, 396));
+    EXPECT_EQ (button ("Presets")->getBounds(), juce::Rectangle<int> (50, 94, 150, 30));
+    EXPECT_EQ (button ("My Presets")->getBounds(), juce::Rectangle<int> (50, 128, 150, 30));
+
+    const auto grid = cards();
+    ASSERT_EQ (grid.size(), 10u);
+    EXPECT_EQ (grid[0]->getBounds(), juce::Rectangle<int> (0, 0, 225, 86));
+    EXPECT_EQ (grid[1]->getBounds(), juce::Rectangle<int> (235, 0, 225, 86));
+    EXPECT_EQ (grid[2]->getBounds(), juce::Rectangle<int> (470, 0, 225, 86));
+    EXPECT_EQ (grid[3]->getBounds(), juce::Rectangle<int> (0, 96, 225, 86));
+    EXPECT_EQ (grid[9]->getBounds(), juce::Rectangle<int> (0, 288, 225, 86));
+    EXPECT_EQ (viewport().getViewedComponent()->getBounds(), juce::Rectangle<int> (0, 0, 697, 396));
+
+    click (*button ("X"));
+    EXPECT_FALSE (panel->isVisible());
+}
+
+TEST_F (PresetPanelTest, PaintsTheScrimCardSeparatorAndCardsWhereTheyBelong)
+{
+    panel->showPanel();
+    const auto image = talven::test::paintToImage (*panel);
+
+    EXPECT_TRUE (pixelIs (image, 5, 5, juce::Colour (0x9e000000)));            // dark area outside the card
+    EXPECT_TRUE (pixelIs (image, 35, 300, juce::Colour (0xff141a24)));         // panel card
+    EXPECT_TRUE (pixelIs (image, 30, 300, juce::Colour (0xff2f3742)));         // its outline
+    EXPECT_TRUE (pixelIs (image, 206, 300, juce::Colour (0xff232c38)));        // separator at x + 176
+    EXPECT_TRUE (pixelIs (image, 223, 99, juce::Colour (0xff9aa6b8)));         // first card's strip, category 0
+    EXPECT_TRUE (pixelIs (image, 233, 120, juce::Colour (0xff9aa6b8)));        // and its dot
+    EXPECT_TRUE (pixelIs (image, 313, 134, juce::Colour (0xff232a38)));        // its body
+
+    int whiteTitlePixels = 0;
+    for (int y = 44; y < 70; ++y)
+        for (int x = 50; x < 120; ++x)
+            whiteTitlePixels += image.getPixelAt (x, y).getBrightness() > 0.9f ? 1 : 0;
+    EXPECT_GT (whiteTitlePixels, 20);
+}
+
+TEST_F (PresetPanelTest, CardShowsHoverAndTheDeleteZone)
+{
+    ASSERT_TRUE (processor->presetStore.savePreset ("Mine"));
+    openUserCategory();
+
+    auto* mine = card ("Mine");
+    ASSERT_NE (mine, nullptr);
+    EXPECT_TRUE (mine->isDeletable());
+    EXPECT_TRUE (pixelIs (talven::test::paintToImage (*mine), 100, 40, juce::Colour (0xff232a38)));
+
+    const auto inWindow = window.getLocalPoint (mine, juce::Point<int> (100, 40)).toFloat();
+    window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, {}, 1.0f, 0.0f,
+                                        juce::Time::currentTimeMillis());
+    auto image = talven::test::paintToImage (*mine);
+    EXPECT_TRUE (pixelIs (image, 100, 40, juce::Colour (0xff373d4a)));
+    EXPECT_TRUE (pixelIs (image, 208, 8, juce::Colour (0xff373d4a)));
+
+    const auto overCross = window.getLocalPoint (mine, juce::Point<int> (208, 17)).toFloat();
+    window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, overCross, {}, 1.0f, 0.0f,
+                                        juce::Time::currentTimeMillis());
+    image = talven::test::paintToImage (*mine);
+    EXPECT_TRUE (pixelIs (image, 208, 8, juce::Colour (0xffe0565f)));
+    EXPECT_TRUE (pixelIs (image, 208, 17, juce::Colours::white, 40));
+
+    const auto addCardImage = talven::test::paintToImage (*card (PresetPanel::addCardText));
+    EXPECT_TRUE (pixelIs (addCardImage, 100, 40, juce::Colour (0xff1c2431)));
+    EXPECT_TRUE (pixelIs (addCardImage, 4, 40, juce::Colour (0xff7f8a9c), 60));
+}
+
+TEST_F (PresetPanelTest, ChoosingACardReportsItAndCloses)
+{
+    panel->showPanel();
+    click (*card ("Warm"));
+
+    EXPECT_EQ (factoryChosen, std::vector<int> { 2 });
+    EXPECT_FALSE (panel->isVisible());
+
+    ASSERT_TRUE (processor->presetStore.savePreset ("Mine"));
+    openUserCategory();
+    click (*card ("Mine"));
+
+    EXPECT_EQ (userChosen, juce::StringArray ("Mine"));
+    EXPECT_FALSE (panel->isVisible());
+}
+
+TEST_F (PresetPanelTest, ClickOutsideThePanelCardClosesAndOnItsBackgroundDoesNot)
+{
+    panel->showPanel();
+
+    click (*panel, { 35, 300 });
+    EXPECT_TRUE (panel->isVisible());
+
+    click (*panel, { 10, 10 });
+    EXPECT_FALSE (panel->isVisible());
+}
+
+TEST_F (PresetPanelTest, ReopeningKeepsTheCategoryAndLeavesNaming)
+{
+    openUserCategory();
+    click (*card (PresetPanel::addCardText));
+    ASSERT_TRUE (panel->isNaming());
+
+    click (*panel, { 10, 10 });
+    panel->showPanel();
+
+    EXPECT_FALSE (panel->isNaming());
+    EXPECT_EQ (panel->getCurrentCategory(), 1);
+    EXPECT_FALSE (nameField().isVisible());
+    EXPECT_TRUE (viewport().isVisible());
+}
+
+TEST_F (PresetPanelTest, MyPresetsWithoutPresetsShowsOnlyTheAddCard)
+{
+    openUserCategory();
+
+    EXPECT_EQ (cardNames(), juce::StringArray (PresetPanel::addCardText));
+    EXPECT_TRUE (card (PresetPanel::addCardText)->isAddCard());
+    EXPECT_FALSE (card (PresetPanel::addCardText)->isDeletable());
+}
+
+TEST_F (PresetPanelTest, NamingShowsTheFieldAndCoversTheList)
+{
+    openUserCategory();
+    click (*card (PresetPanel::addCardText));
+
+    ASSERT_TRUE (panel->isNaming());
+    EXPECT_FALSE (viewport().isVisible());
+    EXPECT_FALSE (button ("Presets") != nullptr);
+    EXPECT_TRUE (nameField().isVisible());
+    EXPECT_EQ (nameField().getBounds(), juce::Rectangle<int> (268, 252, 330, 36));
+    EXPECT_EQ (button ("Save")->getBounds(), juce::Rectangle<int> (602, 252, 62, 36));
+    EXPECT_EQ (nameField().getTextToShowWhenEmpty(), PresetPanel::namePromptText);
+    EXPECT_TRUE (nameField().hasKeyboardFocus (false));
+
+    const auto image = talven::test::paintToImage (*panel);
+    EXPECT_TRUE (pixelIs (image, 206, 300, juce::Colour (0xff141a24)));        // separator covered
+    EXPECT_TRUE (pixelIs (image, 5, 5, juce::Colour (0x9e000000)));
+
+    // Cancel: the list returns, nothing is saved.
+    ASSERT_TRUE (nameField().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! panel->isNaming(); }));
+    EXPECT_TRUE (viewport().isVisible());
+    EXPECT_TRUE (storedNames().isEmpty());
+    EXPECT_EQ (presetsChanged, 0);
+}
+
+TEST_F (PresetPanelTest, SavingANameStoresItWritesTheFileAndReportsIt)
+{
+    openUserCategory();
+    saveThroughPanel ("  Lead Vox  ");
+
+    EXPECT_EQ (storedNames(), juce::StringArray ("Lead Vox"));
+    EXPECT_EQ (namesOnDisk(), juce::StringArray ("Lead Vox"));
+    EXPECT_EQ (saved, juce::StringArray ("Lead Vox"));
+    EXPECT_EQ (presetsChanged, 1);
+    EXPECT_EQ (cardNames(), juce::StringArray ("Lead Vox", PresetPanel::addCardText));
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_EQ (shownAlert(), nullptr);
+}
+
+TEST_F (PresetPanelTest, SaveButtonCommitsLikeReturn)
+{
+    openUserCategory();
+    click (*card (PresetPanel::addCardText));
+    nameField().insertTextAtCaret ("Clicked");
+    click (*button ("Save"));
+
+    EXPECT_FALSE (panel->isNaming());
+    EXPECT_EQ (storedNames(), juce::StringArray ("Clicked"));
+}
+
+TEST_F (PresetPanelTest, SavingOverAnExistingNameLeavesOneCardWithTheNewSettings)
+{
+    openUserCategory();
+    saveThroughPanel ("Mix");
+    saveThroughPanel ("Other");
+
+    auto& gain = *processor->valueTreeState.getParameter ("output_gain");
+    gain.setValueNotifyingHost (gain.convertTo0to1 (6.0f));
+    saveThroughPanel ("Mix");
+
+    EXPECT_EQ (cardNames(), juce::StringArray ("Other", "Mix", PresetPanel::addCardText));
+    EXPECT_EQ (namesOnDisk(), juce::StringArray ("Other", "Mix"));
+
+    gain.setValueNotifyingHost (gain.convertTo0to1 (0.0f));
+    ASSERT_TRUE (processor->loadUserPreset ("Mix"));
+    EXPECT_FLOAT_EQ (gain.convertFrom0to1 (gain.getValue()), 6.0f);
+}
+
+TEST_F (PresetPanelTest, NameOfSpacesSavesAndReportsNothing)
+{
+    openUserCategory();
+    saveThroughPanel ("    ");
+
+    EXPECT_TRUE (storedNames().isEmpty());
+    EXPECT_FALSE (userData.presetFile().exists());
+    EXPECT_EQ (presetsChanged, 0);
+    EXPECT_TRUE (saved.isEmpty());
+    pumpMessages (50);
+    EXPECT_EQ (shownAlert(), nullptr);
+    EXPECT_TRUE (viewport().isVisible());
+    EXPECT_EQ (cardNames(), juce::StringArray (PresetPanel::addCardText));
+}
+
+TEST_F (PresetPanelTest, UnwritableFolderShowsTheErrorBoxAndKeepsThePanelOpen)
+{
+    makeUserFolderUnwritable();
+    openUserCategory();
+    saveThroughPanel ("Lost");
+
+    expectErrorBoxAndDismiss();
+    EXPECT_TRUE (saved.isEmpty());
+    EXPECT_EQ (presetsChanged, 1);
+    EXPECT_TRUE (panel->isVisible());
+    // The store keeps the preset in this instance's list although the file was not written.
+    EXPECT_EQ (cardNames(), juce::StringArray ("Lost", PresetPanel::addCardText));
+}
+
+TEST_F (PresetPanelTest, DeleteIsDeferredThenRemovesThePresetFromListAndFile)
+{
+    ASSERT_TRUE (processor->presetStore.savePreset ("A"));
+    ASSERT_TRUE (processor->presetStore.savePreset ("B"));
+    openUserCategory();
+
+    auto* a = card ("A");
+    ASSERT_NE (a, nullptr);
+    click (*a, { a->getWidth() - 17, 17 });
+
+    EXPECT_EQ (storedNames(), juce::StringArray ("A", "B"));   // not yet: the clicked card still exists
+    EXPECT_TRUE (userChosen.isEmpty());
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return presetsChanged == 1; }));
+    EXPECT_EQ (storedNames(), juce::StringArray ("B"));
+    EXPECT_EQ (namesOnDisk(), juce::StringArray ("B"));
+    EXPECT_EQ (cardNames(), juce::StringArray ("B", PresetPanel::addCardText));
+    EXPECT_TRUE (panel->isVisible());
+
+    click (*card ("B"), { card ("B")->getWidth() - 17, 17 });
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return presetsChanged == 2; }));
+    EXPECT_EQ (cardNames(), juce::StringArray (PresetPanel::addCardText));
+    pumpMessages (50);
+    EXPECT_EQ (shownAlert(), nullptr);
+}
+
+TEST_F (PresetPanelTest, DeleteDoesNothingWhenThePanelIsGoneBeforeItsTurn)
+{
+    ASSERT_TRUE (processor->presetStore.savePreset ("A"));
+    openUserCategory();
+
+    click (*card ("A"), { card ("A")->getWidth() - 17, 17 });
+    panel.reset();
+    pumpMessages (100);
+
+    EXPECT_EQ (storedNames(), juce::StringArray ("A"));
+    EXPECT_EQ (presetsChanged, 0);
+}
+
+TEST_F (PresetPanelTest, DeleteThatCannotBeWrittenShowsTheErrorBox)
+{
+    ASSERT_TRUE (processor->presetStore.savePreset ("A"));
+    openUserCategory();
+    makeUserFolderUnwritable();
+
+    click (*card ("A"), { card ("A")->getWidth() - 17, 17 });
+
+    expectErrorBoxAndDismiss();
+    EXPECT_EQ (presetsChanged, 1);
+    EXPECT_EQ (cardNames(), juce::StringArray (PresetPanel::addCardText));
+}
+
+TEST_F (PresetPanelTest, DeletingAPresetAnotherInstanceRemovedIsNoError)
+{
+    ASSERT_TRUE (processor->presetStore.savePreset ("A"));
+    ASSERT_TRUE (processor->presetStore.savePreset ("B"));
+    openUserCategory();
+
+    TalvenEQAudioProcessor other;
+    ASSERT_TRUE (other.presetStore.deletePreset ("A"));
+
+    click (*card ("A"), { card ("A")->getWidth() - 17, 17 });
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return presetsChanged == 1; }));
+    pumpMessages (50);
+
+    EXPECT_EQ (shownAlert(), nullptr);
+    EXPECT_EQ (cardNames(), juce::StringArray ("B", PresetPanel::addCardText));
+}
+
+TEST_F (PresetPanelTest, ReleaseOffTheCardChoosesNothing)
+{
+    ASSERT_TRUE (processor->presetStore.savePreset ("A"));
+    openUserCategory();
+    auto* a = card ("A");
+
+    // Released above the card's delete corner, and to the left of it: neither deletes nor chooses.
+    a->mouseUp (talven::test::mouseEvent (*a, { (float) a->getWidth() - 10.0f, -5.0f }));
+    a->mouseUp (talven::test::mouseEvent (*a, { -5.0f, 40.0f }));
+    pumpMessages (50);
+
+    EXPECT_EQ (storedNames(), juce::StringArray ("A"));
+    EXPECT_TRUE (userChosen.isEmpty());
+    EXPECT_TRUE (panel->isVisible());
+}
+
+TEST_F (PresetPanelTest, OpeningShowsPresetsSavedMeanwhileByAnotherInstance)
+{
+    openUserCategory();
+    click (*panel, { 10, 10 });
+
+    TalvenEQAudioProcessor other;
+    ASSERT_TRUE (other.presetStore.savePreset ("From elsewhere"));
+
+    panel->showPanel();
+
+    EXPECT_EQ (cardNames(), juce::StringArray ("From elsewhere", PresetPanel::addCardText));
+    EXPECT_EQ (presetsChanged, 1);     // the owner's preset box must follow the new list
+
+    panel->showPanel();
+    EXPECT_EQ (presetsChanged, 1);     // nothing new on disk: no rebuild asked for
+}
+} // namespace
