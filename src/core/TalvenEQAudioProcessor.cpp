@@ -4,6 +4,7 @@
 #include "presets/PresetSelection.h"
 #include "core/ParameterValues.h"
 #include "core/UntrustedXml.h"
+#include "editor/TalvenEQAudioProcessorEditor.h"
 
 namespace
 {
@@ -147,7 +148,7 @@ bool TalvenEQAudioProcessor::hasEditor() const               { return true; }
 
 juce::AudioProcessorEditor* TalvenEQAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TalvenEQAudioProcessorEditor (*this);
 }
 
 //==============================================================================
