@@ -40,7 +40,7 @@ std::optional<juce::Rectangle<int>> primaryUserArea()
 }
 } // namespace
 
-TalvenScaledEditor::TalvenScaledEditor (juce::AudioProcessor& processor) : juce::AudioProcessorEditor (processor)
+TalvenScaledEditor::TalvenScaledEditor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner)
 {
 }
 

@@ -35,7 +35,7 @@ public:
     };
 
     /** Sets up the members and nothing else; the derived editor calls initialiseScaling when its controls exist. */
-    explicit TalvenScaledEditor (juce::AudioProcessor& processor);
+    explicit TalvenScaledEditor (juce::AudioProcessor& owner);
     ~TalvenScaledEditor() override;
 
     void mouseDown (const juce::MouseEvent& event) override;
