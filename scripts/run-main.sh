@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Release, installs the VST3 and LV2 bundles where hosts look
-# (~/.vst3, ~/.lv2), and loads the installed plug-in in a real host, printing what the host sees.
+# (~/.vst3, ~/.lv2), loads the installed plug-in in a real host, printing what the host sees, and renders
+# a generated test signal through a factory preset with the offline renderer, printing its levels.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +23,10 @@ echo "Installed: $lv2"
 echo "Standalone app: $artefacts/Standalone/TALVEN EQ Free"
 
 build-release/tools/host/talven-host "$vst3" "$lv2"
+
+# The offline renderer runs the same processor the way a host renders a file, without a DAW.
+render=build-release/tools/render/talven-render
+renders=build-release/renders
+mkdir -p "$renders"
+"$render" --generate-test-signal "$renders/test-signal.wav"
+"$render" --preset Vocal "$renders/test-signal.wav" "$renders/test-signal-vocal.wav"

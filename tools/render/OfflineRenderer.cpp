@@ -172,5 +172,11 @@ juce::Result OfflineRenderer::run()
     if (result.wasOk()) result = prepareProcessor();
     if (result.wasOk()) result = renderBlocks();
 
-    return result.wasOk() ? output.commit() : result;
+    if (result.wasOk())
+        result = output.commit();
+
+    if (result.failed())
+        output.discard();
+
+    return result;
 }

@@ -17,10 +17,11 @@ OutputAudioFile::OutputAudioFile()
     formats.registerBasicFormats();
 }
 
-OutputAudioFile::~OutputAudioFile()
+void OutputAudioFile::discard()
 {
     // The writer holds the temporary file open; it must close before the file can be removed.
     writer.reset();
+    temporary.reset();
 }
 
 juce::String OutputAudioFile::writableExtensions()

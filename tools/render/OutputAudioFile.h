@@ -17,7 +17,7 @@ class OutputAudioFile
 {
 public:
     OutputAudioFile();
-    ~OutputAudioFile();
+    ~OutputAudioFile() { discard(); }
 
     /** The bit depth a file of this name stores for a source of sourceBits: the same where the format
         has it (32 bits in WAV are floating point), otherwise the next larger one, otherwise its largest. */
@@ -30,6 +30,9 @@ public:
 
     /** Finishes the temporary file, reads it back (format, length and levels) and moves it over the destination. */
     juce::Result commit();
+
+    /** Removes the temporary file now; the destination stays as it was. */
+    void discard();
 
     /** The levels of the committed file, read back from it. */
     const AudioLevels& getWrittenLevels() const noexcept { return writtenLevels; }
