@@ -369,11 +369,8 @@ void TalvenEQAudioProcessorEditor::paintCanvas (juce::Graphics& g)
 //==============================================================================
 void TalvenEQAudioProcessorEditor::editorTimerTick()
 {
-    if (const auto slot = processor.abCompare.getActiveSlot(); slot != shownSlot)
-    {
-        shownSlot = slot;
+    if (processor.abCompare.getActiveSlot() != shownSlot)
         updateABButtons();
-    }
 
     if (const auto selection = readPresetSelection (processor.valueTreeState.state);
         selection.program != shownProgram || selection.user != shownUser)
@@ -469,6 +466,9 @@ void TalvenEQAudioProcessorEditor::copyToOtherSlot()
 void TalvenEQAudioProcessorEditor::updateABButtons()
 {
     const auto slot = processor.abCompare.getActiveSlot();
+    // Remembered here, not only in the tick: after an A/B click the tick must still notice an undo back
+    // to the slot it saw last.
+    shownSlot = slot;
     const auto idle = abFlashTicks == 0 ? palette::panel
                                         : palette::panel.interpolatedWith (liveSlot, (float) abFlashTicks * flashStrength / (float) flashTicks);
 
