@@ -249,6 +249,10 @@ void PresetPanel::beginNaming()
 
 void PresetPanel::commitNaming()
 {
+    // The field reports Return on a later message turn: a repeated key must not save (or fail) twice.
+    if (! namingMode)
+        return;
+
     const auto name = nameField.getText().trim();
     leaveNaming();
 
@@ -275,6 +279,9 @@ void PresetPanel::commitNaming()
 
 void PresetPanel::cancelNaming()
 {
+    if (! namingMode)
+        return;
+
     leaveNaming();
     setListVisible (true);
     repaint();

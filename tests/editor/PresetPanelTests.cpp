@@ -526,4 +526,39 @@ TEST_F (PresetPanelTest, OpeningShowsPresetsSavedMeanwhileByAnotherInstance)
     panel->showPanel();
     EXPECT_EQ (presetsChanged, 1);     // nothing new on disk: no rebuild asked for
 }
+TEST_F (PresetPanelTest, RepeatedReturnSavesAndReportsOnce)
+{
+    makeUserFolderUnwritable();
+    openUserCategory();
+    click (*card (PresetPanel::addCardText));
+    nameField().insertTextAtCaret ("Twice");
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (nameField().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+
+    expectErrorBoxAndDismiss();
+    pumpMessages (50);
+    EXPECT_EQ (shownAlert(), nullptr);
+    EXPECT_EQ (presetsChanged, 1);
+}
+
+TEST_F (PresetPanelTest, ManyPresetsMakeTheGridScroll)
+{
+    for (int i = 0; i < 13; ++i)
+        ASSERT_TRUE (processor->presetStore.savePreset ("P" + juce::String (i)));
+
+    openUserCategory();
+
+    const auto grid = cards();
+    ASSERT_EQ (grid.size(), 14u);
+    EXPECT_EQ (grid[13]->getBounds(), juce::Rectangle<int> (235, 384, 225, 86));
+    EXPECT_EQ (viewport().getViewedComponent()->getBounds(), juce::Rectangle<int> (0, 0, 697, 480));
+    EXPECT_TRUE (viewport().isVerticalScrollBarShown());
+    EXPECT_EQ (viewport().getScrollBarThickness(), 10);
+
+    viewport().setViewPosition (0, 84);
+    click (*button ("Presets"));
+    click (*button ("My Presets"));
+    EXPECT_EQ (viewport().getViewPositionY(), 0);
+}
 } // namespace
