@@ -4,7 +4,10 @@
 # The LV2 URI is the plug-in's identity for LV2 hosts: chosen once, never to change.
 set(TALVEN_LV2_URI "https://www.orvex.audio/orvexaudio/plugins/talven-eq-free")
 
-if(TALVEN_BUILD_FORMATS)
+if(WIN32)
+    # Windows ships the VST3 only.
+    set(TALVEN_FORMATS VST3)
+elseif(TALVEN_BUILD_FORMATS)
     set(TALVEN_FORMATS VST3 LV2 Standalone)
 else()
     # JUCE's plug-in client refuses to compile with no format at all: keep one, built only on request.
@@ -29,7 +32,7 @@ juce_add_plugin(TalvenEQ
     LV2URI "${TALVEN_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-if(NOT TALVEN_BUILD_FORMATS)
+if(NOT TALVEN_BUILD_FORMATS AND NOT WIN32)
     set_target_properties(TalvenEQ_Standalone PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
 
@@ -60,11 +63,16 @@ target_link_libraries(TalvenEQ
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
-# Debian's JUCE reads and writes FLAC and Ogg Vorbis with the system libraries; whatever links
-# JUCE's audio formats (the renderer, the host) needs them.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(TALVEN_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
-target_link_libraries(TalvenEQ PUBLIC PkgConfig::TALVEN_AUDIO_CODECS)
+if(WIN32)
+    include(cmake/TalvenWindows.cmake)
+    target_link_libraries(TalvenEQ PUBLIC talven_windows_system_libraries)
+else()
+    # Debian's JUCE reads and writes FLAC and Ogg Vorbis with the system libraries; whatever links
+    # JUCE's audio formats (the renderer, the host) needs them.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(TALVEN_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+    target_link_libraries(TalvenEQ PUBLIC PkgConfig::TALVEN_AUDIO_CODECS)
+endif()
 
 if(TALVEN_RELEASE_LTO)
     target_link_libraries(TalvenEQ PUBLIC juce::juce_recommended_lto_flags)

@@ -22,6 +22,10 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
         // calls arrive on its own message thread. Hosts accept them from any thread.
         talven::test::tolerateAssertion ("juce_VST3PluginFormat.cpp:3635");
 
+        // The Windows build hosts VST3 only and leaves the LV2 bundle unset.
+        if (std::getenv (GetParam()) == nullptr && ! juce::String (GetParam()).contains ("VST3"))
+            GTEST_SKIP() << GetParam() << " is not set";
+
         const auto bundle = bundleFromEnvironment (GetParam());
         ASSERT_TRUE (bundle.exists()) << GetParam() << " must name the built bundle";
 
@@ -257,6 +261,35 @@ TEST_P (HostedPlugin, BoostedBandChangesTheAudioByItsGain)
     EXPECT_NEAR (measureGainDb (1000.0), 12.0, 0.1);
 }
 
+// A DAW opens the plug-in's window, shows it for a while and closes it; this needs a display (Xvfb).
+TEST_P (HostedPlugin, EditorOpensInAWindowAndClosesCleanly)
+{
+    if (! isVst3 (GetParam()))
+        GTEST_SKIP() << "the window is checked through the VST3";
+
+    ASSERT_TRUE (instance->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (instance->getActiveEditor(), editor.get());
+    EXPECT_FALSE (editor->getLocalBounds().isEmpty()) << "the host takes the size the plug-in's view reports";
+
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    talven::test::pumpMessages (500);
+    EXPECT_NE (editor->getPeer(), nullptr);
+    EXPECT_FALSE (editor->getLocalBounds().isEmpty());
+
+    // The audio keeps flowing while the window is open.
+    EXPECT_NEAR (measureGainDb (1000.0), 0.0, 0.05);
+
+    editor->setVisible (false);
+    editor->removeFromDesktop();
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+    talven::test::pumpMessages (100);
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+}
+
 TEST_P (HostedPlugin, EverySlopeSetByTheHostLandsOnItsChoice)
 {
     setPlain ("HPF Freq", 1000.0f, 20.0f, 1000.0f);
@@ -310,6 +343,9 @@ TEST_P (HostedPlugin, SavedStateRestoresIntoANewInstance)
 // value as the parameter's plain value, so every point must lie where its label says it does.
 TEST (LV2Manifest, ScalePointsAreEvenlySpacedPlainValuesAcrossTheRange)
 {
+    if (std::getenv ("TALVEN_LV2_BUNDLE") == nullptr)
+        GTEST_SKIP() << "TALVEN_LV2_BUNDLE is not set";
+
     const auto bundle = bundleFromEnvironment ("TALVEN_LV2_BUNDLE");
     const auto ttl = bundle.getChildFile ("dsp.ttl").loadFileAsString();
     ASSERT_TRUE (ttl.isNotEmpty());

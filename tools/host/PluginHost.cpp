@@ -11,6 +11,18 @@ juce::AudioPluginFormat* findFormat (juce::AudioPluginFormatManager& formats, co
     return nullptr;
 }
 
+/** JUCE 7.0.5's Windows VST3 hosting loads the module file itself, not the bundle folder the
+    VST3 format wraps it in, so a bundle is resolved to its 64-bit module here. */
+juce::File vst3Module (const juce::File& bundle)
+{
+   #if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+   #endif
+
+    return bundle;
+}
+
 juce::String describeLayout (const juce::AudioChannelSet& set)
 {
     return set.getDescription() + " (" + juce::String (set.size()) + " ch)";
@@ -20,7 +32,9 @@ juce::String describeLayout (const juce::AudioChannelSet& set)
 PluginHost::PluginHost()
 {
     formats.addFormat (new juce::VST3PluginFormat());
+   #if JUCE_PLUGINHOST_LV2
     formats.addFormat (new juce::LV2PluginFormat());
+   #endif
 }
 
 juce::OwnedArray<juce::PluginDescription> PluginHost::findDescriptions (const juce::File& bundle)
@@ -30,7 +44,7 @@ juce::OwnedArray<juce::PluginDescription> PluginHost::findDescriptions (const ju
     if (bundle.hasFileExtension ("vst3"))
     {
         if (auto* vst3 = findFormat (formats, "VST3"))
-            vst3->findAllTypesForFile (found, bundle.getFullPathName());
+            vst3->findAllTypesForFile (found, vst3Module (bundle).getFullPathName());
 
         return found;
     }
