@@ -26,8 +26,8 @@ const juce::Colour frequencyGridColour { 0xff2b313b };
 const juce::Colour zeroDbLineColour { 0xff49525f };
 const juce::Colour levelGridColour { 0xff262c34 };
 const juce::Colour borderColour { 0xff2f3742 };
-const juce::Colour analyserFill { 0x24cdd6e4 };
-const juce::Colour analyserLine { 0x8ce4ebf5 };
+const juce::Colour analyserFillColour { 0x24cdd6e4 };
+const juce::Colour analyserLineColour { 0x8ce4ebf5 };
 
 const float logMinFrequency = std::log10 (GraphComponent::minFrequency);
 const float logFrequencySpan = std::log10 (GraphComponent::maxFrequency) - logMinFrequency;
@@ -263,11 +263,13 @@ void GraphComponent::buildCurve()
 {
     syncEngine();
     curvePath.clear();
+    curveY.resize ((size_t) toInt (plotArea.getWidth()) + 1);
 
-    for (int j = 0; j <= toInt (plotArea.getWidth()); ++j)
+    for (size_t j = 0; j < curveY.size(); ++j)
     {
         const auto x = plotArea.getX() + (float) j;
         const auto y = responseDbToY ((float) responseEngine.magnitudeDbAt (xToFrequency (x)));
+        curveY[j] = y;
 
         if (j == 0)
             curvePath.startNewSubPath (x, y);
@@ -276,13 +278,32 @@ void GraphComponent::buildCurve()
     }
 }
 
+float GraphComponent::curveYAt (float x) const noexcept
+{
+    const auto position = juce::jlimit (0.0f, (float) (curveY.size() - 1), x - plotArea.getX());
+    const auto left = (size_t) position;
+    const auto right = juce::jmin (left + 1, curveY.size() - 1);
+    return curveY[left] + (curveY[right] - curveY[left]) * (position - (float) left);
+}
+
+juce::Path GraphComponent::areaUnderCurve (float left, float right) const
+{
+    juce::Path area;
+    const auto bottom = plotArea.getBottom();
+    area.startNewSubPath (left, bottom);
+    area.lineTo (left, curveYAt (left));
+
+    for (auto column = std::floor (left - plotArea.getX()) + 1.0f; plotArea.getX() + column < right; ++column)
+        area.lineTo (plotArea.getX() + column, curveY[(size_t) column]);
+
+    area.lineTo (right, curveYAt (right));
+    area.lineTo (right, bottom);
+    area.closeSubPath();
+    return area;
+}
+
 void GraphComponent::paintBandTint (juce::Graphics& g) const
 {
-    auto area = curvePath;
-    area.lineTo (plotArea.getRight(), plotArea.getBottom());
-    area.lineTo (plotArea.getX(), plotArea.getBottom());
-    area.closeSubPath();
-
     struct Entry
     {
         float frequency;
@@ -298,21 +319,25 @@ void GraphComponent::paintBandTint (juce::Graphics& g) const
 
     std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.frequency < b.frequency; });
 
-    // Each band tints the stretch between the geometric midpoints to its enabled neighbours.
+    // Each band tints the area under the curve between the geometric midpoints to its enabled neighbours,
+    // whole columns wide, so the column on a boundary belongs to both. The area is cut out of the curve's own
+    // vertices, which gives the same pixels as clipping the whole area to the band's columns at a fraction
+    // of the cost.
     for (size_t j = 0; j < entries.size(); ++j)
     {
-        const auto left = j == 0 ? minFrequency : std::sqrt (entries[j - 1].frequency * entries[j].frequency);
-        const auto right = j + 1 == entries.size() ? maxFrequency : std::sqrt (entries[j].frequency * entries[j + 1].frequency);
-        const auto x1 = (int) std::floor (frequencyToX (left));
-        const auto x2 = (int) std::ceil (frequencyToX (right));
-        const auto& colour = entries[j].colour;
+        const auto leftFrequency = j == 0 ? minFrequency : std::sqrt (entries[j - 1].frequency * entries[j].frequency);
+        const auto rightFrequency = j + 1 == entries.size() ? maxFrequency
+                                                            : std::sqrt (entries[j].frequency * entries[j + 1].frequency);
+        const auto left = juce::jmax (plotArea.getX(), std::floor (frequencyToX (leftFrequency)));
+        const auto right = juce::jmin (plotArea.getRight(), std::ceil (frequencyToX (rightFrequency)) + 1.0f);
 
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (area);
-        g.reduceClipRegion (x1, toInt (plotArea.getY()), x2 - x1 + 1, toInt (plotArea.getHeight()) + 1);
+        if (right <= left)
+            continue;
+
+        const auto& colour = entries[j].colour;
         g.setGradientFill (juce::ColourGradient (colour.withAlpha ((juce::uint8) 140), 0.0f, plotArea.getY(),
                                                  colour.withAlpha ((juce::uint8) 8), 0.0f, plotArea.getBottom(), false));
-        g.fillRect (plotArea);
+        g.fillPath (areaUnderCurve (left, right));
     }
 }
 
@@ -329,29 +354,21 @@ void GraphComponent::paintAnalyser (juce::Graphics& g)
         return;
 
     const auto& levels = analyser.getSmoothedDb();
+    const auto xOfBin = [&] (int k) { return frequencyToX ((float) ((double) k * sampleRate / (double) fftSize)); };
     juce::Path line;
+    line.startNewSubPath (xOfBin (bins.getStart()), analyserDbToY (levels[(size_t) bins.getStart()]));
 
-    for (int k = bins.getStart(); k < bins.getEnd(); ++k)
-    {
-        const auto x = frequencyToX ((float) ((double) k * sampleRate / (double) fftSize));
-        const auto y = analyserDbToY (levels[(size_t) k]);
-
-        if (k == bins.getStart())
-            line.startNewSubPath (x, y);
-        else
-            line.lineTo (x, y);
-    }
+    for (auto k = bins.getStart() + 1; k < bins.getEnd(); ++k)
+        line.lineTo (xOfBin (k), analyserDbToY (levels[(size_t) k]));
 
     // Bin frequencies rise with k, so the first and last kept bins are the smallest and largest x.
-    const auto minX = frequencyToX ((float) ((double) bins.getStart() * sampleRate / (double) fftSize));
-    const auto maxX = frequencyToX ((float) ((double) (bins.getEnd() - 1) * sampleRate / (double) fftSize));
     auto fill = line;
-    fill.lineTo (maxX, plotArea.getBottom());
-    fill.lineTo (minX, plotArea.getBottom());
+    fill.lineTo (xOfBin (bins.getEnd() - 1), plotArea.getBottom());
+    fill.lineTo (xOfBin (bins.getStart()), plotArea.getBottom());
     fill.closeSubPath();
 
-    g.setColour (analyserFill);
+    g.setColour (analyserFillColour);
     g.fillPath (fill);
-    g.setColour (analyserLine);
+    g.setColour (analyserLineColour);
     g.strokePath (line, juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }

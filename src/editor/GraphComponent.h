@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class TalvenEQAudioProcessor;
 
@@ -64,6 +65,8 @@ private:
 
     void paintGrid (juce::Graphics&) const;
     void buildCurve();
+    float curveYAt (float x) const noexcept;
+    juce::Path areaUnderCurve (float left, float right) const;
     void paintBandTint (juce::Graphics&) const;
     void paintAnalyser (juce::Graphics&);
 
@@ -77,6 +80,7 @@ private:
     bool usePost = true;
     juce::Rectangle<float> plotArea;
     juce::Path curvePath;
+    std::vector<float> curveY;   // the curve's y at each whole column of the plot, from its left edge
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphComponent)
 };

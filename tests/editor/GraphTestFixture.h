@@ -5,15 +5,17 @@
 #include "editor/TalvenKnobLookAndFeel.h"
 
 #include "core/TalvenEQAudioProcessor.h"
+#include "support/ScopedUserDataFolder.h"
 
 #include <memory>
 
 namespace talven::test
 {
-/** A processor and a 938 × 362 graph on it, drawn through the editor's look-and-feel. Plot area:
+/** A processor (in a temporary user folder) and a 938 × 362 graph on it, drawn through the editor's look-and-feel. Plot area:
     (10, 10, 918, 342). */
 struct GraphTest : ::testing::Test
 {
+    ScopedUserDataFolder userData;   // the processor reads the per-user preset file
     TalvenKnobLookAndFeel lookAndFeel;
     TalvenEQAudioProcessor processor;
     std::unique_ptr<GraphComponent> graph;

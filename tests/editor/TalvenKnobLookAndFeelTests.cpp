@@ -3,6 +3,7 @@
 #include "editor/TalvenKnobLookAndFeel.h"
 
 #include "core/TalvenEQAudioProcessor.h"
+#include "support/ScopedUserDataFolder.h"
 
 namespace
 {
@@ -246,6 +247,7 @@ struct KnobLayoutCase
 
 struct LabeledKnobTest : ::testing::Test
 {
+    talven::test::ScopedUserDataFolder userData;   // the processor reads the per-user preset file
     TalvenEQAudioProcessor processor;
 };
 

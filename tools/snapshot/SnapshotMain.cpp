@@ -12,6 +12,8 @@
 #include "editor/LevelMeter.h"
 #include "editor/TalvenKnobLookAndFeel.h"
 
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <random>
 
@@ -177,17 +179,6 @@ public:
         g.fillRoundedRectangle (140.0f + 3.0f, 396.0f + 3.0f, 222.0f, 3.0f, 1.5f);
     }
 
-    /** Lets the analyser settle over several frames and the meters over several ticks. */
-    void settle()
-    {
-        for (int frame = 0; frame < settleFrames; ++frame)
-        {
-            graph.timerCallback();
-            meter.timerCallback();
-            graph.createComponentSnapshot (graph.getLocalBounds(), true, 1.0f);
-        }
-    }
-
     GraphComponent graph;
     LevelMeter meter;
 
@@ -197,10 +188,41 @@ private:
     juce::ToggleButton onSwitch, offSwitch;
 };
 
+/** Runs the graph's and the meters' ticks inside a component tree, painting the graphs in between so the
+    analyser's smoothing and the meters' falls settle as they would on screen. */
+void settle (juce::Component& root)
+{
+    juce::Array<GraphComponent*> graphs;
+    juce::Array<LevelMeter*> meters;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& component)
+    {
+        if (auto* graph = dynamic_cast<GraphComponent*> (&component))
+            graphs.add (graph);
+        if (auto* meter = dynamic_cast<LevelMeter*> (&component))
+            meters.add (meter);
+        for (auto* child : component.getChildren())
+            collect (*child);
+    };
+    collect (root);
+
+    for (int frame = 0; frame < settleFrames; ++frame)
+    {
+        for (auto* graph : graphs)
+        {
+            graph->timerCallback();
+            graph->createComponentSnapshot (graph->getLocalBounds(), true, 1.0f);
+        }
+
+        for (auto* meter : meters)
+            meter->timerCallback();
+    }
+}
+
 juce::Image render (TalvenEQAudioProcessor& processor, const Options& options)
 {
     const auto snapshot = [&options] (juce::Component& component)
     {
+        settle (component);
         return component.createComponentSnapshot (component.getLocalBounds(), true, options.scale);
     };
 
@@ -213,10 +235,9 @@ juce::Image render (TalvenEQAudioProcessor& processor, const Options& options)
     }
 
     ComponentSheet sheet (processor);
-    sheet.settle();
 
-    if (options.view == "graph")     return snapshot (sheet.graph);
-    if (options.view == "meter")     return snapshot (sheet.meter);
+    if (options.view == "graph")      return snapshot (sheet.graph);
+    if (options.view == "meter")      return snapshot (sheet.meter);
     if (options.view == "components") return snapshot (sheet);
     return {};
 }
@@ -267,11 +288,23 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray args;
+    // A fresh instance shows the same picture on every machine: no user presets or window size read.
+    const auto userFolder = juce::File::createTempFile ("talven-snapshot");
+    userFolder.createDirectory();
+    setenv ("XDG_CONFIG_HOME", userFolder.getFullPathName().toRawUTF8(), 1);
+    setenv ("HOME", userFolder.getFullPathName().toRawUTF8(), 1);
 
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        juce::StringArray args;
 
-    return run (args);
+        for (int i = 1; i < argc; ++i)
+            args.add (argv[i]);
+
+        result = run (args);
+    }
+
+    userFolder.deleteRecursively();
+    return result;
 }

@@ -1,0 +1,173 @@
+// Paint cost of the response graph (938 x 362, analyser on, three bands, 48 kHz noise fed) and of the
+// level meter (110 x 362), each printed beside the cost of filling the same area once with one colour.
+// The graph must stay well under 3 ms per paint to hold its 33 ms frame rate beside the host's own work.
+
+#include "core/TalvenEQAudioProcessor.h"
+#include "editor/GraphComponent.h"
+#include "editor/LevelMeter.h"
+#include "editor/TalvenKnobLookAndFeel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+
+namespace
+{
+constexpr int graphWidth = 938, graphHeight = 362;
+constexpr int meterWidth = 110, meterHeight = 362;
+constexpr int blockSize = 512;
+
+void setParameter (TalvenEQAudioProcessor& processor, const juce::String& id, float plainValue)
+{
+    auto* parameter = processor.valueTreeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+/** A processor at 48 kHz with boosted and cut bands, the analyser on, and its rings full of noise. */
+void prepareProcessor (TalvenEQAudioProcessor& processor)
+{
+    setParameter (processor, "band1_gain", -4.0f);
+    setParameter (processor, "band2_gain", 6.0f);
+    setParameter (processor, "band3_gain", 3.0f);
+    setParameter (processor, "hpf_enable", 1.0f);
+    setParameter (processor, "analyzer_enable", 1.0f);
+
+    processor.setPlayConfigDetails (2, 2, 48000.0, blockSize);
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::minstd_rand random (3);
+    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+
+    for (int block = 0; block < 16; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, noise (random));
+
+        processor.processBlock (buffer, midi);
+    }
+}
+
+void fillOnce (benchmark::State& state, int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff10141d));
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+
+void paintRepeatedly (benchmark::State& state, juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        component.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+
+void BM_GraphFill (benchmark::State& state) { fillOnce (state, graphWidth, graphHeight); }
+void BM_MeterFill (benchmark::State& state) { fillOnce (state, meterWidth, meterHeight); }
+
+void BM_GraphPaint (benchmark::State& state)
+{
+    TalvenEQAudioProcessor processor;
+    prepareProcessor (processor);
+    TalvenKnobLookAndFeel lookAndFeel;
+    GraphComponent graph (processor);
+    graph.setLookAndFeel (&lookAndFeel);
+    graph.setSize (graphWidth, graphHeight);
+    graph.timerCallback();
+
+    paintRepeatedly (state, graph);
+    graph.setLookAndFeel (nullptr);
+}
+
+void BM_MeterPaint (benchmark::State& state)
+{
+    TalvenEQAudioProcessor processor;
+    prepareProcessor (processor);
+    LevelMeter meter (processor);
+    meter.setSize (meterWidth, meterHeight);
+
+    for (int tick = 0; tick < 3; ++tick)
+        meter.timerCallback();
+
+    paintRepeatedly (state, meter);
+}
+
+BENCHMARK (BM_GraphFill)->Name ("graph_fill")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GraphPaint)->Name ("graph_paint")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_MeterFill)->Name ("meter_fill")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_MeterPaint)->Name ("meter_paint")->Unit (benchmark::kMicrosecond);
+
+/** Prints the usual table, then each paint's best time and its ratio to filling the same area once. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+
+            const auto msPerPaint = run.real_accumulated_time * 1.0e3 / (double) run.iterations;
+            const auto name = run.run_name.function_name;
+            const auto found = best.find (name);
+
+            if (found == best.end() || msPerPaint < found->second)
+                best[name] = msPerPaint;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::cout << "\nms per paint (best repetition) and ratio to filling the same area once:\n";
+
+        for (const auto* part : { "graph", "meter" })
+        {
+            const auto paint = best.find (std::string (part) + "_paint");
+            const auto fill = best.find (std::string (part) + "_fill");
+
+            if (paint != best.end() && fill != best.end())
+                std::cout << "  " << part << ": " << paint->second << " ms, " << paint->second / fill->second
+                          << "x the fill (" << fill->second << " ms)\n";
+        }
+    }
+
+private:
+    std::map<std::string, double> best;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Processors read the user's preset file when built: keep the benchmark away from the real one.
+    char home[] = "/tmp/talven-bench-XXXXXX";
+
+    if (mkdtemp (home) != nullptr)
+    {
+        setenv ("HOME", home, 1);
+        setenv ("XDG_CONFIG_HOME", home, 1);
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
