@@ -140,5 +140,8 @@ juce::String RenderOptions::usage()
            "  --block-size N        samples per processing block, 1 to " + juce::String (maximumBlockSize) + " (default 512)\n"
            "  --generate-test-signal OUTPUT\n"
            "                        writes a 48 kHz stereo 24-bit test signal: a log sweep, then pink noise,\n"
-           "                        both peaking at -12 dBFS\n";
+           "                        both peaking at -12 dBFS\n"
+           "\n"
+           "Exit status: 0 when done, 1 when the render failed (the output is then left as it was),\n"
+           "2 for a command line it cannot read, 130 when interrupted.\n";
 }
