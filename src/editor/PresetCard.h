@@ -31,7 +31,7 @@ public:
     bool isDeletable() const noexcept { return deletable; }
     bool isAddCard() const noexcept { return addCard; }
 
-    /** Mouse released on the card outside the delete zone (any button). */
+    /** Mouse released on the card outside the delete zone (any button); a release off the card calls nothing. */
     std::function<void (const juce::MouseEvent&)> onClick;
 
     /** Mouse released on the delete zone. */
