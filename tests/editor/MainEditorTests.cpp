@@ -183,9 +183,18 @@ TEST_F (MainEditorTest, controlsSitAtTheirDesignPositions)
     EXPECT_EQ (labelText ("hpf_caption") + labelText ("lpf_caption") + labelText ("output_label"), "HPFLPFOUTPUT");
     EXPECT_EQ (button ("site").getButtonText(), "TALVEN");
     EXPECT_EQ (button ("getPro").getButtonText(), "Get PRO");
-    EXPECT_EQ (button ("copy").getTooltip(),
-               juce::String::fromUTF8 (u8"いまの設定を反対側へ写す（反対側は上書きされます。UNDO で戻せます）"));
-    EXPECT_TRUE (button ("undo").getTooltip().isEmpty());
+
+    const struct { const char* id; const char* tooltip; } tooltips[] = {
+        { "site", u8"TALVEN のほかのプラグインを見る（公式サイトが開きます。無料版がそろっています）" },
+        { "getPro", u8"TALVEN EQ Pro：8バンド・Dynamic EQ・Mid/Side・Linear Phase 等を解放" },
+        { "A", u8"A の設定に切り替える（2つの設定を聴き比べる）" },
+        { "B", u8"B の設定に切り替える（2つの設定を聴き比べる）" },
+        { "copy", u8"いまの設定を反対側へ写す（反対側は上書きされます。UNDO で戻せます）" },
+        { "undo", "" }, { "redo", "" }, { "prev", "" }, { "next", "" }, { "init", "" }, { "presets", "" },
+    };
+
+    for (const auto& row : tooltips)
+        EXPECT_EQ (button (row.id).getTooltip(), juce::String::fromUTF8 (row.tooltip)) << row.id;
 }
 
 TEST_F (MainEditorTest, canvasShowsTitlePanelsAndAccentStripes)
@@ -201,6 +210,13 @@ TEST_F (MainEditorTest, canvasShowsTitlePanelsAndAccentStripes)
         for (int x = 16; x < 221; ++x)
             titlePixels += image.getPixelAt (x, y).getBrightness() > 0.9f ? 1 : 0;
     EXPECT_GT (titlePixels, 300);
+
+    // The browser button (720, 9, 28 × 28): a plate inset by 3 with a 2 × 2 grid of 4-pixel squares, 7 apart.
+    const juce::Colour plate { 0xff222a37 };
+    EXPECT_TRUE (pixelIs (image, 721, 10, background));
+    EXPECT_TRUE (pixelIs (image, 730, 19, plate.overlaidWith (juce::Colour (0xd9ffffff)), 4));
+    EXPECT_TRUE (pixelIs (image, 737, 26, plate.overlaidWith (juce::Colour (0xd9ffffff)), 4));
+    EXPECT_TRUE (pixelIs (image, 734, 23, plate));
 
     const struct { int x; juce::Colour stripe; } panels[] = {
         { 60, juce::Colour (0xff8b7bf0) },  { 250, juce::Colour (0xff8b7bf0) }, { 480, juce::Colour (0xff4a90e2) },
