@@ -265,9 +265,9 @@ void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBy
     const juce::ScopedValueSetter<bool> restoring (restoringState, true);
 
     if (xml->getTagName().equalsIgnoreCase (sessionType.toString()))
-        restoreSession (juce::ValueTree::fromXml (*xml));
+        restoreSession (talven::treeFromUntrustedXml (*xml));
     else if (xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
-        restoreBareParameters (juce::ValueTree::fromXml (*xml));
+        restoreBareParameters (talven::treeFromUntrustedXml (*xml));
 
     syncPresetSelection();
 }

@@ -1,6 +1,9 @@
 #include "core/UntrustedXml.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string_view>
 
 namespace talven
 {
@@ -9,60 +12,136 @@ namespace
 constexpr juce::uint32 stateBlobMagic = 0x21324356; // "VC2!", as the framework's copyXmlToBinary writes it
 constexpr int stateBlobHeaderSize = 8;
 
-bool startsElementTag (char c)
+bool endsName (char c)
 {
-    return c == '/' || c == '_' || c == ':' || juce::CharacterFunctions::isLetter (c) || (unsigned char) c >= 0x80;
+    return juce::CharacterFunctions::isWhitespace (c) || c == '=' || c == '/' || c == '>' || c == '"' || c == '\'';
 }
 
-/** Counts element nesting, skipping quoted attribute text. It may count more levels than the parser
-    would (tags inside comments), never fewer for text the parser accepts. */
-bool nestsDeeperThan (const char* text, size_t length, int limit)
+/** Our documents only use plain ASCII names; the framework's parser and writer disagree about some others. */
+bool isValidName (const char* start, size_t length)
 {
+    return length > 0
+        && std::all_of (start, start + length, [] (char c) { return (unsigned char) c < 0x80; })
+        && juce::XmlElement::isValidXmlName (juce::String (start, length));
+}
+
+/** Where the text continues after the given terminator, or at its end when the terminator is missing. */
+size_t skipPast (const char* text, size_t length, size_t from, const char* terminator)
+{
+    const std::string_view rest (text + from, length - from);
+    const auto found = rest.find (terminator);
+    return found == std::string_view::npos ? length : from + found + std::strlen (terminator);
+}
+
+/** Checks markup before the framework's parser sees it. That parser recurses once per nesting level,
+    asserts on tag and attribute names that XML does not allow, and after a malformed tag goes on
+    reading the rest of the tag as text, where it may find more tags. So this accepts only strict tag
+    syntax (quoted values, valid ASCII names, bounded depth), no declarations other than comments and
+    CDATA, and processing instructions only before the first element; it skips those as the parser
+    does. It may refuse a document the parser would read, never the other way round. */
+bool isAcceptableMarkup (const char* text, size_t length)
+{
+    size_t i = 0;
     int depth = 0;
-    bool inTag = false, closingTag = false;
-    char quote = 0, lastInTag = 0;
+    bool seenElement = false;
 
-    for (size_t i = 0; i < length; ++i)
+    const auto at = [&] (const char* s) { return std::string_view (text + i, length - i).substr (0, std::strlen (s)) == s; };
+    const auto skipSpace = [&] { while (i < length && juce::CharacterFunctions::isWhitespace (text[i])) ++i; };
+    const auto readName = [&]
     {
-        const auto c = text[i];
+        const auto start = i;
+        while (i < length && ! endsName (text[i]))
+            ++i;
+        return isValidName (text + start, i - start);
+    };
 
-        if (! inTag)
+    while (i < length)
+    {
+        if (text[i] != '<')
+            ++i;
+        else if (at ("<!--"))
+            i = skipPast (text, length, i + 4, "-->");
+        else if (at ("<![CDATA["))
+            i = skipPast (text, length, i + 9, "]]>");
+        else if (at ("<?") && ! seenElement)
+            i = skipPast (text, length, i + 2, "?>");
+        else if (at ("<?"))
+            return false; // inside elements the parser loops forever on one followed by text
+        else if (at ("<!"))
+            return false;
+        else if (at ("</"))
         {
-            if (c == '<' && i + 1 < length && startsElementTag (text[i + 1]))
+            i += 2;
+
+            if (! readName())
+                return false;
+
+            skipSpace();
+
+            if (i < length && text[i] != '>')
+                return false;
+
+            --depth;
+            ++i;
+        }
+        else
+        {
+            ++i;
+            seenElement = true;
+
+            if (! readName())
+                return false;
+
+            for (;;)
             {
-                inTag = true;
-                closingTag = text[i + 1] == '/';
-                lastInTag = 0;
+                skipSpace();
+
+                if (i >= length)
+                    return true; // the parser runs out of text here
+
+                if (text[i] == '>')
+                {
+                    if (++depth > maxXmlDepth)
+                        return false;
+
+                    ++i;
+                    break;
+                }
+
+                if (text[i] == '/')
+                {
+                    if (i + 1 < length && text[i + 1] != '>')
+                        return false;
+
+                    i += 2;
+                    break;
+                }
+
+                if (! readName())
+                    return false;
+
+                skipSpace();
+
+                if (i < length && text[i] != '=')
+                    return false;
+
+                ++i;
+                skipSpace();
+
+                if (i >= length)
+                    return true;
+
+                const auto quote = text[i];
+
+                if (quote != '"' && quote != '\'')
+                    return false;
+
+                i = skipPast (text, length, i + 1, quote == '"' ? "\"" : "'");
             }
-
-            continue;
-        }
-
-        if (quote != 0)
-        {
-            if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '>')
-        {
-            inTag = false;
-
-            if (closingTag)
-                --depth;
-            else if (lastInTag != '/' && ++depth > limit)
-                return true;
-        }
-        else if (! juce::CharacterFunctions::isWhitespace (c))
-        {
-            lastInTag = c;
         }
     }
 
-    return false;
+    return true;
 }
 } // namespace
 
@@ -70,12 +149,15 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t nu
 {
     const auto* text = static_cast<const char*> (data);
 
+    if (text == nullptr || numBytes == 0) // an empty file's bytes may have no address at all
+        return nullptr;
+
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
         numBytes = (size_t) (zero - text);
 
     if (numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max()
         || ! juce::CharPointer_UTF8::isValidString (text, (int) numBytes)
-        || nestsDeeperThan (text, numBytes, maxXmlDepth))
+        || ! isAcceptableMarkup (text, numBytes))
         return nullptr;
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
@@ -94,5 +176,23 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeIn
 
     return parseUntrustedXml (juce::addBytesToPointer (data, stateBlobHeaderSize),
                               (size_t) juce::jmin (length, sizeInBytes - stateBlobHeaderSize));
+}
+juce::ValueTree treeFromUntrustedXml (const juce::XmlElement& xml)
+{
+    // Identifiers must not be empty; the parser has already bounded the depth of this recursion.
+    if (xml.getTagName().isEmpty())
+        return {};
+
+    juce::ValueTree tree (xml.getTagName());
+
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        if (xml.getAttributeName (i).isNotEmpty())
+            tree.setProperty (xml.getAttributeName (i), xml.getAttributeValue (i), nullptr);
+
+    for (const auto* child : xml.getChildIterator())
+        if (const auto childTree = treeFromUntrustedXml (*child); childTree.isValid())
+            tree.appendChild (childTree, nullptr);
+
+    return tree;
 }
 } // namespace talven

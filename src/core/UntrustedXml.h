@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 
@@ -8,15 +8,19 @@ namespace talven
 {
 /** Parses XML from bytes that may hold anything (a host's blob, a hand-edited file).
 
-    The text ends at the first zero byte; it must be valid UTF-8 and nest elements at most
-    maxXmlDepth deep (the framework's parser recurses once per level). Returns nullptr otherwise
-    or when the text is not well-formed XML. Any thread.
+    The text ends at the first zero byte; it must be valid UTF-8, use only names XML allows and nest
+    elements at most maxXmlDepth deep (the framework's parser recurses once per level). Returns
+    nullptr otherwise or when the text is not well-formed XML. Any thread.
 */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t numBytes);
 
 /** Unwraps the framework's binary state container: the magic number, a positive length and the
     text, taking at most the bytes actually present. Returns nullptr for anything else. */
 std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeInBytes);
+
+/** Converts parsed XML to a value tree like the framework's ValueTree::fromXml, but without its
+    assertions on input it does not expect: text content is skipped and attribute values stay text. */
+juce::ValueTree treeFromUntrustedXml (const juce::XmlElement& xml);
 
 constexpr int maxXmlDepth = 64;
 } // namespace talven

@@ -30,7 +30,7 @@ PresetFileContent readPresetFile (const juce::File& file)
 
     if (file.loadFileAsData (bytes))
         if (auto xml = talven::parseUntrustedXml (bytes.getData(), bytes.getSize()))
-            if (auto tree = juce::ValueTree::fromXml (*xml); tree.hasType (userPresetsType))
+            if (auto tree = talven::treeFromUntrustedXml (*xml); tree.hasType (userPresetsType))
                 return { FileState::valid, tree };
 
     return { FileState::damaged, {} };

@@ -199,6 +199,9 @@ TEST_F (SessionStateTest, malformedBlobsChangeNothingAndTellTheHostNothing)
         { "garbage", rawBlob (0x21324356, 16, "\x01\x02garbage\xff\xfe\x80!!!!") },
         { "invalid UTF-8", rawBlob (0x21324356, 30, "<TalvenState a=\"\xc3\x28\"/>") },
         { "unknown root", blobOf ("<Other currentProgram=\"5\"/>") },
+        { "instruction inside an element", rawBlob (0x21324356, 60, "<TalvenState currentProgram=\"5\"><?x?> text</TalvenState>") },
+        { "unquoted value", rawBlob (0x21324356, 60, "<TalvenState currentProgram=5><PARAMETERS/></TalvenState>") },
+        { "invalid name", rawBlob (0x21324356, 60, "<TalvenState currentProgram=\"5\"><1x/></TalvenState>") },
         { "deep nesting", rawBlob (0x21324356, 300000, [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<a>"; return s; }()) },
     };
 

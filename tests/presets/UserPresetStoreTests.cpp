@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <string>
 #include <sys/resource.h>
 
 namespace
@@ -17,7 +18,8 @@ protected:
     void writePresetFile (const char* content) const
     {
         ASSERT_TRUE (userFolder.dataFolder().createDirectory());
-        ASSERT_TRUE (userFolder.presetFile().replaceWithData (content, std::strlen (content)));
+        const auto file = userFolder.presetFile();
+        ASSERT_TRUE (file.deleteFile() && file.create() && file.appendData (content, std::strlen (content)));
     }
 
     /** A second instance, as another plug-in in the same or another host. */
@@ -47,11 +49,12 @@ private:
     void (*previousHandler) (int) = nullptr;
 };
 
-juce::MemoryBlock bytesOf (const juce::File& file)
+/** A file's exact bytes (as a std::string: JUCE's MemoryBlock comparison misbehaves on empty blocks). */
+std::string bytesOf (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
-    return bytes;
+    return { static_cast<const char*> (bytes.getData()), bytes.getSize() };
 }
 
 juce::StringArray names (std::initializer_list<const char*> list)
@@ -166,12 +169,17 @@ TEST_F (UserPresetStoreTest, loadingAHandEditedPresetFillsGapsWithDefaultsAndCla
 
 TEST_F (UserPresetStoreTest, damagedFilesAreBackedUpAndNeverLost)
 {
+    std::string deeplyNested = "<UserPresets>";
+    for (int i = 0; i < 100000; ++i)
+        deeplyNested += "<Preset>";
+
     const char* damaged[] { "<Other><Preset name=\"x\"/></Other>", "not xml at all", "<UserPresets><Preset",
-                            "<UserPresets>\xff\xfe</UserPresets>" };
+                            "<UserPresets>\xff\xfe</UserPresets>", "", deeplyNested.c_str(),
+                            "<UserPresets><?x?> text</UserPresets>" };
 
     for (auto* content : damaged)
     {
-        SCOPED_TRACE (content);
+        SCOPED_TRACE (std::string (content).substr (0, 40));
         userFolder.backupFile().deleteFile();
         writePresetFile (content);
         const auto original = bytesOf (userFolder.presetFile());
