@@ -43,14 +43,14 @@ void printUsage()
 
 bool parseArguments (const juce::StringArray& args, Options& options)
 {
-    for (int i = 0; i < args.size(); ++i)
+    // Every option takes one value.
+    if (args.size() % 2 != 0)
+        return false;
+
+    for (int i = 0; i < args.size(); i += 2)
     {
         const auto& name = args[i];
-        const auto hasValue = i + 1 < args.size();
-        const auto value = hasValue ? args[i + 1] : juce::String();
-
-        if (! hasValue)
-            return false;
+        const auto& value = args[i + 1];
 
         if (name == "--out")             options.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (name == "--view")       options.view = value;
@@ -63,8 +63,6 @@ bool parseArguments (const juce::StringArray& args, Options& options)
                                     value.fromFirstOccurrenceOf ("=", false, false));
         else
             return false;
-
-        ++i;
     }
 
     return options.output != juce::File() && options.scale > 0.0f && options.scale <= 8.0f
