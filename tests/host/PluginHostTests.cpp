@@ -108,6 +108,30 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
         return 10.0 * std::log10 (juce::jmax (outputEnergy, 1.0e-30) / inputEnergy);
     }
 
+    /** Opens the plug-in's window on the desktop as a DAW does (needs a display: Xvfb). */
+    std::unique_ptr<juce::AudioProcessorEditor> openEditor()
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+
+        if (editor != nullptr)
+        {
+            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            editor->setVisible (true);
+            talven::test::pumpMessages (500);
+        }
+
+        return editor;
+    }
+
+    void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+    {
+        editor->setVisible (false);
+        editor->removeFromDesktop();
+        instance->editorBeingDeleted (editor.get());
+        editor.reset();
+        talven::test::pumpMessages (100);
+    }
+
     PluginHost host;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
@@ -268,26 +292,49 @@ TEST_P (HostedPlugin, EditorOpensInAWindowAndClosesCleanly)
         GTEST_SKIP() << "the window is checked through the VST3";
 
     ASSERT_TRUE (instance->hasEditor());
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (instance->getActiveEditor(), editor.get());
-    EXPECT_FALSE (editor->getLocalBounds().isEmpty()) << "the host takes the size the plug-in's view reports";
-
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
-    talven::test::pumpMessages (500);
     EXPECT_NE (editor->getPeer(), nullptr);
-    EXPECT_FALSE (editor->getLocalBounds().isEmpty());
+    EXPECT_FALSE (editor->getLocalBounds().isEmpty()) << "the host takes the size the plug-in's view reports";
 
     // The audio keeps flowing while the window is open.
     EXPECT_NEAR (measureGainDb (1000.0), 0.0, 0.05);
 
-    editor->setVisible (false);
-    editor->removeFromDesktop();
-    instance->editorBeingDeleted (editor.get());
-    editor.reset();
-    talven::test::pumpMessages (100);
+    closeEditor (editor);
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
+}
+
+// The size a user gives the window is kept in the per-user folder (the roaming application data on
+// Windows, the XDG configuration folder here) and the next window opens at it.
+TEST_P (HostedPlugin, ResizedWindowReopensAtItsSizeFromThePerUserFolder)
+{
+    if (! isVst3 (GetParam()))
+        GTEST_SKIP() << "the window is checked through the VST3";
+
+   #if JUCE_WINDOWS
+    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+   #else
+    const auto base = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
+   #endif
+    ASSERT_TRUE (base.isDirectory() || base.createDirectory()) << base.getFullPathName();
+    const auto settings = base.getChildFile ("Orvex").getChildFile ("TALVEN EQ Free").getChildFile ("Window.xml");
+    settings.deleteFile();
+
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (810, 450); // three quarters of the design size, as a user's drag leaves it
+    talven::test::pumpMessages (300);
+    closeEditor (editor);
+
+    EXPECT_TRUE (settings.existsAsFile()) << settings.getFullPathName();
+
+    editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 810);
+    EXPECT_EQ (editor->getHeight(), 450);
+    closeEditor (editor);
+    settings.deleteFile();
 }
 
 TEST_P (HostedPlugin, EverySlopeSetByTheHostLandsOnItsChoice)
