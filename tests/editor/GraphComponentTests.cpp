@@ -236,9 +236,13 @@ TEST_F (GraphTest, SourceButtonStartsAtPostAndFlipsTheStoredChoice)
     EXPECT_FALSE ((bool) state["analyzerPost"]);
     EXPECT_FALSE (processor.undoManager.canUndo()) << "the choice is not an undo step";
 
-    // A session that stored PRE opens showing PRE.
+    // A session that stored PRE opens showing PRE; the fixed analyser settings are written over whatever it held.
+    state.setProperty ("analyzerRes", 3, nullptr);
+    state.setProperty ("analyzerPeak", true, nullptr);
     GraphComponent reopened (processor);
     EXPECT_EQ (reopened.getSourceButton().getButtonText(), "PRE");
+    EXPECT_EQ ((int) state["analyzerRes"], 1);
+    EXPECT_FALSE ((bool) state["analyzerPeak"]);
 }
 
 TEST_F (GraphTest, ZeroSizedPlotPaintsWithoutFault)
