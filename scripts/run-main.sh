@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+# Paths relative to the checkout in ccache's hashes, so that a fresh clone reuses earlier compiles.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTALVEN_BUILD_TESTS=OFF -DTALVEN_BUILD_BENCH=OFF > /dev/null
 flock /tmp/talven-build.lock cmake --build build-release

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+# Paths relative to the checkout in ccache's hashes, so that a fresh clone reuses earlier compiles.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+
 lock=/tmp/talven-build.lock
 screen=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
