@@ -2,6 +2,8 @@
 
 #include "RenderSetup.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace

@@ -9,16 +9,12 @@ juce::File fileFromArgument (const juce::String& path)
 
 bool parseBlockSize (const juce::String& text, int& blockSize)
 {
-    // Digits only, and few enough of them that the number cannot overflow before the range check.
-    if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+    const auto value = RenderOptions::parseWholeNumber (text);
+
+    if (! value || *value < 1 || *value > RenderOptions::maximumBlockSize)
         return false;
 
-    const auto value = text.getIntValue();
-
-    if (value < 1 || value > RenderOptions::maximumBlockSize)
-        return false;
-
-    blockSize = value;
+    blockSize = *value;
     return true;
 }
 
@@ -124,6 +120,15 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
     }
 
     return checkFiles (files, options);
+}
+
+std::optional<int> RenderOptions::parseWholeNumber (const juce::String& text)
+{
+    // Nine digits cannot overflow an int.
+    if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+        return std::nullopt;
+
+    return text.getIntValue();
 }
 
 juce::String RenderOptions::usage()

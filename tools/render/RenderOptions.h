@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct RenderOptions
     /** Reads the arguments (without the program name); relative paths are taken from the working folder.
         Fails with a one-line reason when the command line cannot be understood. */
     static juce::Result parse (const juce::StringArray& arguments, RenderOptions& options);
+
+    /** A whole number written with digits only (no sign, at most nine digits), or nothing. */
+    static std::optional<int> parseWholeNumber (const juce::String& text);
 
     /** The usage text printed by --help. */
     static juce::String usage();

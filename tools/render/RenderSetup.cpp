@@ -1,5 +1,7 @@
 #include "RenderSetup.h"
 
+#include "RenderOptions.h"
+
 #include "core/ParameterValues.h"
 #include "core/SnappedBool.h"
 #include "core/SnappedChoice.h"
@@ -12,15 +14,6 @@ namespace RenderSetup
 {
 namespace
 {
-/** A whole number made of digits only, or nothing. */
-std::optional<int> parseIndex (const juce::String& text)
-{
-    if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
-        return std::nullopt;
-
-    return text.getIntValue();
-}
-
 /** The whole text as a finite decimal number followed by nothing but an allowed unit, with its factor. */
 std::optional<double> parseNumberWithUnit (const juce::String& text, const juce::StringPairArray& unitFactors)
 {
@@ -80,7 +73,7 @@ std::optional<float> parseChoice (const juce::RangedAudioParameter& parameter, c
 {
     const auto choices = parameter.getAllValueStrings();
 
-    if (const auto index = parseIndex (text); index && *index < choices.size())
+    if (const auto index = RenderOptions::parseWholeNumber (text); index && *index < choices.size())
         return (float) *index;
 
     const auto squeezed = [] (const juce::String& s) { return s.removeCharacters (" \t").toLowerCase(); };
@@ -131,7 +124,7 @@ std::optional<int> findFactoryProgram (const juce::String& nameOrNumber)
 {
     const auto& presets = getFactoryPresets();
 
-    if (const auto index = parseIndex (nameOrNumber))
+    if (const auto index = RenderOptions::parseWholeNumber (nameOrNumber))
         return *index < (int) presets.size() ? index : std::nullopt;
 
     for (size_t i = 0; i < presets.size(); ++i)
