@@ -36,7 +36,7 @@ constexpr float panelCorner = 6.0f;
 constexpr float stripeHeight = 3.0f;
 constexpr float stripeCorner = 1.5f;
 
-juce::String japanese (const char* utf8) { return juce::String::fromUTF8 (utf8); }
+juce::String fromUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
 juce::Rectangle<int> sectionContent (juce::Rectangle<int> area)
 {
@@ -147,7 +147,7 @@ TalvenEQAudioProcessorEditor::TalvenEQAudioProcessorEditor (TalvenEQAudioProcess
     getProButton.setButtonText ("Get PRO");
     getProButton.setColour (juce::TextButton::buttonColourId, palette::linkBlue);
     getProButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    getProButton.setTooltip (japanese (u8"TALVEN EQ Pro：8バンド・Dynamic EQ・Mid/Side・Linear Phase 等を解放"));
+    getProButton.setTooltip (fromUtf8 (u8"TALVEN EQ Pro：8バンド・Dynamic EQ・Mid/Side・Linear Phase 等を解放"));
     getProButton.onClick = [this] { openLink (juce::URL (talven::links::fullEditionPage)); };
     addControl (getProButton, "getPro");
 
@@ -199,7 +199,7 @@ void TalvenEQAudioProcessorEditor::addSectionLabel (juce::Label& label, const ju
 void TalvenEQAudioProcessorEditor::buildHeader()
 {
     presetBox.setJustificationType (juce::Justification::centred);
-    presetBox.setTextWhenNothingSelected (juce::String::fromUTF8 (u8"—"));
+    presetBox.setTextWhenNothingSelected (fromUtf8 (u8"—"));
     refreshPresetList();
     presetBox.onChange = [this] { presetBoxChanged(); };
     presetBox.onReselect = [this] { presetBoxChanged(); };
@@ -213,7 +213,7 @@ void TalvenEQAudioProcessorEditor::buildHeader()
     addControl (initButton, "init");
 
     siteButton.setButtonText ("TALVEN");
-    siteButton.setTooltip (japanese (u8"TALVEN のほかのプラグインを見る（公式サイトが開きます。無料版がそろっています）"));
+    siteButton.setTooltip (fromUtf8 (u8"TALVEN のほかのプラグインを見る（公式サイトが開きます。無料版がそろっています）"));
     siteButton.onClick = [this] { openLink (juce::URL (talven::links::makerSite)); };
     addControl (siteButton, "site");
 
@@ -230,9 +230,9 @@ void TalvenEQAudioProcessorEditor::buildComparison()
     buttonA.onClick = [this] { chooseSlot (slotA); };
     buttonB.onClick = [this] { chooseSlot (slotB); };
     copyButton.onClick = [this] { copyToOtherSlot(); };
-    buttonA.setTooltip (japanese (u8"A の設定に切り替える（2つの設定を聴き比べる）"));
-    buttonB.setTooltip (japanese (u8"B の設定に切り替える（2つの設定を聴き比べる）"));
-    copyButton.setTooltip (japanese (u8"いまの設定を反対側へ写す（反対側は上書きされます。UNDO で戻せます）"));
+    buttonA.setTooltip (fromUtf8 (u8"A の設定に切り替える（2つの設定を聴き比べる）"));
+    buttonB.setTooltip (fromUtf8 (u8"B の設定に切り替える（2つの設定を聴き比べる）"));
+    copyButton.setTooltip (fromUtf8 (u8"いまの設定を反対側へ写す（反対側は上書きされます。UNDO で戻せます）"));
     addControl (buttonA, "A");
     addControl (buttonB, "B");
     addControl (copyButton, "copy");
@@ -315,15 +315,15 @@ juce::Component* TalvenEQAudioProcessorEditor::getOverlayComponent()
 
 void TalvenEQAudioProcessorEditor::layoutCanvas()
 {
-    const std::pair<juce::Component*, int> header[] = {
-        { &undoButton, 216 }, { &redoButton, 272 }, { &siteButton, 332 }, { &prevButton, 414 },
-        { &presetBox, 450 },  { &nextButton, 684 }, { &presetsButton, 720 }, { &getProButton, 756 },
-        { &buttonA, 870 },    { &buttonB, 900 },    { &copyButton, 936 },  { &initButton, 996 }
+    const struct { juce::Component* control; int x, width; } header[] = {
+        { &undoButton, 216, 52 },   { &redoButton, 272, 52 },    { &siteButton, 332, 72 },
+        { &prevButton, 414, 30 },   { &presetBox, 450, 228 },    { &nextButton, 684, 30 },
+        { &presetsButton, 720, 28 }, { &getProButton, 756, 80 }, { &buttonA, 870, 30 },
+        { &buttonB, 900, 30 },      { &copyButton, 936, 48 },    { &initButton, 996, 66 },
     };
-    const int headerWidths[] = { 52, 52, 72, 30, 228, 30, 28, 80, 30, 30, 48, 66 };
 
-    for (size_t i = 0; i < std::size (header); ++i)
-        header[i].first->setBounds (header[i].second, headerY, headerWidths[i], headerHeight);
+    for (const auto& item : header)
+        item.control->setBounds (item.x, headerY, item.width, headerHeight);
 
     graphArea = { 12, 58, 938, 362 };
     meter->setBounds (graphArea.getX() + 946, graphArea.getY(), 110, graphArea.getHeight());
