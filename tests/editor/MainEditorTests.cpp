@@ -8,6 +8,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserDataFolder.h"
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -425,11 +426,54 @@ TEST_F (MainEditorTest, linkButtonsOpenTheFixedPagesOnly)
     EXPECT_TRUE (openedLinks[0].startsWith ("https://"));
 }
 
-TEST_F (MainEditorTest, presetsButtonOpensTheBrowserOverTheWindow)
+/** The first component under the root of the given type whose text or name matches. */
+template <typename ComponentType>
+ComponentType* findNamed (juce::Component& root, const juce::String& text,
+                          const std::function<juce::String (ComponentType&)>& textOf)
 {
+    if (auto* match = dynamic_cast<ComponentType*> (&root); match != nullptr && textOf (*match) == text)
+        return match;
+
+    for (auto* child : root.getChildren())
+        if (auto* found = findNamed (*child, text, textOf))
+            return found;
+
+    return nullptr;
+}
+
+TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
+{
+    setPlainValue ("band1_gain", 9.0f);
+    ASSERT_TRUE (processor.presetStore.savePreset ("Mine"));
+    closeEditor();
+    openEditor();
+
     auto* panel = findByType<PresetPanel> (*editor);
+    const auto card = [panel] (const juce::String& name)
+    {
+        return findNamed<PresetCard> (*panel, name, [] (PresetCard& c) { return c.getPresetName(); });
+    };
+
     click ("presets");
-    EXPECT_TRUE (panel->isVisible());
+    ASSERT_TRUE (panel->isVisible());
     EXPECT_EQ (panel->getBounds(), editor->getLocalBounds());
+    ASSERT_NE (card (factoryName (5)), nullptr);
+    click (*card (factoryName (5)));
+    EXPECT_FALSE (panel->isVisible());
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_EQ (presetBox().getText(), factoryName (5));
+
+    click ("presets");
+    click (*findNamed<juce::TextButton> (*panel, PresetPanel::userCategoryName,
+                                         [] (juce::TextButton& b) { return b.getButtonText(); }));
+    ASSERT_NE (card ("Mine"), nullptr);
+    click (*card ("Mine"));
+    EXPECT_EQ (plainValue ("band1_gain"), 9.0f);
+    EXPECT_EQ (presetBox().getSelectedId(), 1000);
+    EXPECT_EQ (presetBox().getText(), "Mine");
+
+    // One undo step returns to the factory preset, in the box too.
+    processor.undoManager.undo();
+    ASSERT_TRUE (waitForTick ([this] { return presetBox().getText() == factoryName (5); }));
 }
 } // namespace
