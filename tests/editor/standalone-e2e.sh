@@ -13,7 +13,7 @@ set -euo pipefail
 app="${1:?usage: standalone-e2e.sh STANDALONE_EXECUTABLE}"
 preset_name="E2E Warm"
 
-for tool in Xvfb xdotool import convert python3; do
+for tool in Xvfb xdotool import python3; do
     command -v "$tool" > /dev/null || { echo "missing tool: $tool" >&2; exit 1; }
 done
 
@@ -136,6 +136,7 @@ sleep 1
 click_at $(editor_point 916 56)          # the browser's close button
 
 import -window root "$work/screen.png"
+import -window root -depth 8 "ppm:$work/screen.ppm"   # the same screen, plain for reading pixels below
 
 x11 close "$window"
 for _ in $(seq 100); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.1; done
@@ -181,10 +182,26 @@ grep -q "presetUser=\"$preset_name\"" <<< "$state" || fail "the saved preset was
 # 3. The screenshot shows B lit and A not.
 pixel_brightness()
 {
-    convert "$work/screen.png" -crop "1x1+$1+$2" -colorspace Gray -format '%[fx:int(255*p{0,0}.intensity)]' info:
+    python3 - "$work/screen.ppm" "$1" "$2" << 'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, offset = [], 0
+while len(fields) < 4:   # "P6", width, height, maximum, separated by white space
+    while data[offset:offset + 1].isspace():
+        offset += 1
+    end = offset
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(data[offset:end])
+    offset = end
+width = int(fields[1])
+x, y = int(sys.argv[2]), int(sys.argv[3])
+start = offset + 1 + 3 * (y * width + x)
+print(sum(data[start:start + 3]) // 3)
+PY
 }
 a_level="$(pixel_brightness $(design_point 874 14))"
 b_level="$(pixel_brightness $(design_point 904 14))"
 (( b_level > a_level + 40 )) || fail "B is not lit on the screen (A $a_level, B $b_level)"
 
-echo "standalone end-to-end: B live, \"$preset_name\" saved and current, app closed cleanly"
+echo "standalone end-to-end: B live (screen brightness A $a_level, B $b_level), \"$preset_name\" saved and current, app closed cleanly"
