@@ -177,9 +177,10 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeIn
     return parseUntrustedXml (juce::addBytesToPointer (data, stateBlobHeaderSize),
                               (size_t) juce::jmin (length, sizeInBytes - stateBlobHeaderSize));
 }
+
 juce::ValueTree treeFromUntrustedXml (const juce::XmlElement& xml)
 {
-    // Identifiers must not be empty; the parser has already bounded the depth of this recursion.
+    // Text content has no tag name and is dropped; the markup check has bounded this recursion's depth.
     if (xml.getTagName().isEmpty())
         return {};
 
