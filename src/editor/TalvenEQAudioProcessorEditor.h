@@ -100,7 +100,7 @@ private:
     void copyToOtherSlot();
     void updateABButtons();
 
-    TalvenEQAudioProcessor& processor;
+    TalvenEQAudioProcessor& eqProcessor;
     LinkOpener openLink;
 
     TalvenKnobLookAndFeel lookAndFeel;
