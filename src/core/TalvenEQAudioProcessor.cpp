@@ -180,6 +180,8 @@ void TalvenEQAudioProcessor::setCurrentProgram (int index)
 
     if (isOnMessageThread())
     {
+        // Edits the tree has not caught up with belong to the step before, not to "Preset".
+        valueTreeState.copyState();
         undoManager.beginNewTransaction ("Preset");
         writePresetSelection ({ index, {} }, valueTreeState.state, &undoManager);
         applyFactoryPreset (valueTreeState, preset);

@@ -176,6 +176,17 @@ TEST_F (PresetUndo, OneUndoRestoresParametersAndSelection)
     EXPECT_EQ (processor.getCurrentProgram(), 2);
 }
 
+TEST_F (PresetUndo, UndoReturnsToAnEditTheTreeHadNotCaughtUpWith)
+{
+    processor.undoManager.beginNewTransaction();
+    set ("band1_gain", 4.0f); // not yet written into the tree
+    processor.setCurrentProgram (2);
+
+    ASSERT_TRUE (processor.undoManager.undo());
+    EXPECT_FLOAT_EQ (value ("band1_gain"), 4.0f);
+    EXPECT_EQ (selection().program, 0);
+}
+
 TEST_F (PresetUndo, SelectionChangedByUndoIsAdoptedAndReported)
 {
     HostSpy spy;
