@@ -4,9 +4,8 @@
 
 #include "core/TalvenEQAudioProcessor.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchmarkMain.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -203,16 +202,6 @@ private:
 
 int main (int argc, char** argv)
 {
-    // Processors read the user's preset file when built: keep the benchmark away from the real one.
-    char home[] = "/tmp/talven-bench-XXXXXX";
-
-    if (mkdtemp (home) != nullptr)
-        setenv ("HOME", home, 1);
-
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks (argc, argv, reporter);
 }

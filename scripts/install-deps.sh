@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the host checks need (Debian 12), only when something is missing.
+# Given package names, installs those instead (the Windows cross-build names its own).
 set -euo pipefail
 
-packages=(
+packages=("$@")
+[ ${#packages[@]} -gt 0 ] || packages=(
     juce-modules-source cmake g++ ninja-build ccache pkg-config
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth xdotool imagemagick

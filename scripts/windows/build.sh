@@ -5,24 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-packages=(
-    juce-modules-source cmake ninja-build ccache
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
+scripts/install-deps.sh \
+    juce-modules-source cmake ninja-build ccache \
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev \
     libgtest-dev wine wine64 xvfb xauth
-)
-
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
 
 build=build-windows
 lock=/tmp/talven-build.lock

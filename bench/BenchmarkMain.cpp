@@ -1,0 +1,22 @@
+#include "BenchmarkMain.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+int runBenchmarks (int argc, char** argv, benchmark::BenchmarkReporter& reporter)
+{
+    char home[] = "/tmp/talven-bench-XXXXXX";
+
+    if (mkdtemp (home) != nullptr)
+    {
+        setenv ("HOME", home, 1);
+        setenv ("XDG_CONFIG_HOME", home, 1);
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
