@@ -320,14 +320,35 @@ void EqEngine::runLanes (float* left, float* right, int numSamples) noexcept
 }
 
 //==============================================================================
+namespace
+{
+// A section's |H|² from phi = sin²(w/2): the value of its polynomials on the unit circle, written so
+// that it stays accurate at low frequencies and needs no complex arithmetic.
+double sectionPowerAt (const juce::dsp::IIR::Coefficients<float>& section, double phi) noexcept
+{
+    const auto& c = section.coefficients;
+    const auto second = section.getFilterOrder() >= 2;
+    const double b0 = c[0], b1 = c[1], b2 = second ? c[2] : 0.0;
+    const double a1 = second ? c[3] : c[2], a2 = second ? c[4] : 0.0;
+
+    const auto numerator = juce::square (b0 + b1 + b2) - 4.0 * (b0 * b1 + 4.0 * b0 * b2 + b1 * b2) * phi
+                           + 16.0 * b0 * b2 * phi * phi;
+    const auto denominator = juce::square (1.0 + a1 + a2) - 4.0 * (a1 + 4.0 * a2 + a1 * a2) * phi
+                             + 16.0 * a2 * phi * phi;
+    return denominator > 0.0 ? juce::jmax (numerator, 0.0) / denominator : 0.0;
+}
+} // namespace
+
 double EqEngine::magnitudeDbAt (double frequency) const noexcept
 {
     const auto f = juce::jlimit (0.0, sampleRate * 0.5, frequency);
-    auto magnitude = 1.0;
+    // One sine serves the whole chain: the graph evaluates this for every pixel column on every paint.
+    const auto halfAngleSine = std::sin (juce::MathConstants<double>::pi * f / sampleRate);
+    const auto phi = halfAngleSine * halfAngleSine;
+    auto power = 1.0;
 
     for (const auto& stage : stages)
-        magnitude *= stage->getMagnitudeForFrequency (f, sampleRate);
+        power *= sectionPowerAt (*stage, phi);
 
-    magnitude *= (double) outputGain;
-    return juce::Decibels::gainToDecibels (magnitude);
+    return juce::Decibels::gainToDecibels (std::sqrt (power) * (double) outputGain);
 }

@@ -168,6 +168,36 @@ TEST (EqEngine, DesignsMatchDoublePrecisionPrototypes)
     }
 }
 
+TEST (EqEngine, TotalResponseEqualsTheProductOfEachStagesOwnMagnitude)
+{
+    for (const auto sampleRate : { 44100.0, 192000.0 })
+    {
+        EqSettings settings;
+        settings.bands[0] = { 20.0f, 18.0f, 10.0f, true };
+        settings.bands[1] = { 900.0f, -18.0f, 0.3f, true };
+        settings.highPassEnabled = settings.lowPassEnabled = true;
+        settings.highPassFrequency = 20.0f;
+        settings.highPassSlope = 3;
+        settings.lowPassSlope = 0;
+        settings.lowPassFrequency = 3000.0f;
+        settings.outputGainDb = 7.0f;
+        const auto engine = preparedEngine (sampleRate, settings);
+
+        for (double frequency = 1.0; frequency < 0.5 * sampleRate; frequency *= 1.05)
+        {
+            auto magnitude = (double) juce::Decibels::decibelsToGain (settings.outputGainDb);
+
+            for (int stage = 0; stage < EqEngine::numStages; ++stage)
+                magnitude *= engine.getStageCoefficients (stage).getMagnitudeForFrequency (frequency, sampleRate);
+
+            const auto expected = juce::Decibels::gainToDecibels (magnitude);
+
+            if (expected > -90.0)
+                EXPECT_NEAR (engine.magnitudeDbAt (frequency), expected, 1.0e-6) << sampleRate << " Hz at " << frequency;
+        }
+    }
+}
+
 TEST (EqEngine, FlatBandsIdleCutsAndGainOnlyShiftTheLevel)
 {
     EqSettings settings;
