@@ -8,8 +8,6 @@
 
 namespace
 {
-const juce::Identifier presetProgramId { "presetProgram" };
-const juce::Identifier presetUserId { "presetUser" };
 const juce::Identifier sessionType { "TalvenState" };
 const juce::Identifier currentProgramId { "currentProgram" };
 } // namespace
@@ -234,7 +232,7 @@ void TalvenEQAudioProcessor::parameterGestureChanged (int, bool gestureIsStartin
 
 void TalvenEQAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (tree == valueTreeState.state && (property == presetProgramId || property == presetUserId))
+    if (tree == valueTreeState.state && isPresetSelectionProperty (property))
         syncPresetSelection();
 }
 
@@ -281,7 +279,7 @@ void TalvenEQAudioProcessor::restoreSession (const juce::ValueTree& session)
 
     currentProgram.store (juce::jlimit (0, getNumPrograms() - 1, (int) session.getProperty (currentProgramId, 0)));
 
-    if (! valueTreeState.state.hasProperty (presetProgramId))
+    if (! hasPresetSelection (valueTreeState.state))
         writePresetSelection ({ getCurrentProgram(), {} }, valueTreeState.state, nullptr);
 
     abCompare.readFromState (session);
@@ -292,7 +290,7 @@ void TalvenEQAudioProcessor::restoreBareParameters (const juce::ValueTree& param
     replaceParameters (parameters);
     currentProgram.store (0);
 
-    if (! valueTreeState.state.hasProperty (presetProgramId))
+    if (! hasPresetSelection (valueTreeState.state))
         writePresetSelection ({ 0, {} }, valueTreeState.state, nullptr);
 
     abCompare.resetToCurrent();

@@ -12,7 +12,6 @@ const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 const juce::Identifier abSlotProperty { "abSlot" };
 const juce::Identifier abInactiveType { "ABInactive" };
-const juce::Identifier presetProgramProperty { "presetProgram" };
 constexpr int actionSizeInUnits = 64;
 
 juce::ValueTree findParam (const juce::ValueTree& tree, const juce::String& id)
@@ -149,7 +148,7 @@ void ABCompare::readFromState (const juce::ValueTree& session)
     const auto stored = session.getChildWithName (abInactiveType);
     auto slot = stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : captureCurrentState();
 
-    if (! slot.hasProperty (presetProgramProperty))
+    if (! hasPresetSelection (slot))
         writePresetSelection ({ PresetSelection::noneKnown, {} }, slot, nullptr);
 
     setInactiveState (slot);

@@ -6,9 +6,19 @@ const juce::Identifier presetProgramId { "presetProgram" };
 const juce::Identifier presetUserId { "presetUser" };
 } // namespace
 
+bool hasPresetSelection (const juce::ValueTree& state)
+{
+    return state.hasProperty (presetProgramId);
+}
+
+bool isPresetSelectionProperty (const juce::Identifier& property)
+{
+    return property == presetProgramId || property == presetUserId;
+}
+
 PresetSelection readPresetSelection (const juce::ValueTree& state)
 {
-    if (! state.hasProperty (presetProgramId))
+    if (! hasPresetSelection (state))
         return {};
 
     return { (int) state.getProperty (presetProgramId), state.getProperty (presetUserId).toString() };

@@ -18,5 +18,11 @@ struct PresetSelection
 /** Reads "presetProgram" and "presetUser"; a tree without "presetProgram" reads as {-2, ""}. */
 PresetSelection readPresetSelection (const juce::ValueTree& state);
 
+/** Whether the tree holds a selection at all ("presetProgram" present). */
+bool hasPresetSelection (const juce::ValueTree& state);
+
+/** Whether a tree property is one of the two that make up the selection. */
+bool isPresetSelectionProperty (const juce::Identifier& property);
+
 /** Writes "presetUser" then "presetProgram" through the undo manager (null means no undo). */
 void writePresetSelection (const PresetSelection& selection, juce::ValueTree& state, juce::UndoManager* undoManager);
