@@ -8,6 +8,7 @@
 #include "editor/TalvenKnobLookAndFeel.h"
 
 #include "BenchmarkMain.h"
+#include "BestTimeReporter.h"
 
 #include <map>
 #include <random>
@@ -109,51 +110,25 @@ BENCHMARK (BM_GraphPaint)->Name ("graph_paint")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_MeterFill)->Name ("meter_fill")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_MeterPaint)->Name ("meter_paint")->Unit (benchmark::kMicrosecond);
 
-/** Prints the usual table, then each paint's best time and its ratio to filling the same area once. */
-class RatioReporter : public benchmark::ConsoleReporter
+/** Each paint's best time and its ratio to filling the same area once. */
+void printRatiosToFill (const BestTimeReporter::BestTimes& best)
 {
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
+    std::cout << "\nms per paint (best repetition) and ratio to filling the same area once:\n";
+
+    for (const auto* part : { "graph", "meter" })
     {
-        ConsoleReporter::ReportRuns (runs);
+        const auto paint = best.find (std::string (part) + "_paint");
+        const auto fill = best.find (std::string (part) + "_fill");
 
-        for (const auto& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-
-            const auto msPerPaint = run.real_accumulated_time * 1.0e3 / (double) run.iterations;
-            const auto name = run.run_name.function_name;
-            const auto found = best.find (name);
-
-            if (found == best.end() || msPerPaint < found->second)
-                best[name] = msPerPaint;
-        }
+        if (paint != best.end() && fill != best.end())
+            std::cout << "  " << part << ": " << paint->second << " ms, " << paint->second / fill->second
+                      << "x the fill (" << fill->second << " ms)\n";
     }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::cout << "\nms per paint (best repetition) and ratio to filling the same area once:\n";
-
-        for (const auto* part : { "graph", "meter" })
-        {
-            const auto paint = best.find (std::string (part) + "_paint");
-            const auto fill = best.find (std::string (part) + "_fill");
-
-            if (paint != best.end() && fill != best.end())
-                std::cout << "  " << part << ": " << paint->second << " ms, " << paint->second / fill->second
-                          << "x the fill (" << fill->second << " ms)\n";
-        }
-    }
-
-private:
-    std::map<std::string, double> best;
-};
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    RatioReporter reporter;
+    BestTimeReporter reporter (1.0, 1.0e3, printRatiosToFill);
     return runBenchmarks (argc, argv, reporter);
 }

@@ -5,6 +5,7 @@
 #include "core/TalvenEQAudioProcessor.h"
 
 #include "BenchmarkMain.h"
+#include "BestTimeReporter.h"
 
 #include <iostream>
 #include <map>
@@ -159,49 +160,23 @@ BENCHMARK (BM_BellsAndCuts24)->Name ("b_Cuts24_ThreeBellsBoosted");
 BENCHMARK (BM_Cuts48)->Name ("c_Cuts48");
 BENCHMARK (BM_BellsAndCuts24Automated)->Name ("d_AsB_BandFrequencyEveryBlock");
 
-/** Prints the usual table, then each case's best time per frame and its ratio to the reference. */
-class RatioReporter : public benchmark::ConsoleReporter
+/** Each case's best time per stereo frame and its ratio to the reference. */
+void printRatiosToReference (const BestTimeReporter::BestTimes& best)
 {
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
+    const auto reference = best.find (referenceName);
 
-        for (const auto& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
+    if (reference == best.end())
+        return;
 
-            const auto nsPerFrame = run.real_accumulated_time * 1.0e9 / ((double) run.iterations * blockSize);
-            const auto name = run.run_name.function_name;
-            const auto found = best.find (name);
+    std::cout << "\nns per stereo frame (best repetition) and ratio to the reference:\n";
 
-            if (found == best.end() || nsPerFrame < found->second)
-                best[name] = nsPerFrame;
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto reference = best.find (referenceName);
-
-        if (reference == best.end())
-            return;
-
-        std::cout << "\nns per stereo frame (best repetition) and ratio to the reference:\n";
-
-        for (const auto& [name, nsPerFrame] : best)
-            std::cout << "  " << name << ": " << nsPerFrame << " ns, " << nsPerFrame / reference->second << "x\n";
-    }
-
-private:
-    std::map<std::string, double> best;
-};
+    for (const auto& [name, nsPerFrame] : best)
+        std::cout << "  " << name << ": " << nsPerFrame << " ns, " << nsPerFrame / reference->second << "x\n";
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    RatioReporter reporter;
+    BestTimeReporter reporter ((double) blockSize, 1.0e9, printRatiosToReference);
     return runBenchmarks (argc, argv, reporter);
 }
