@@ -10,7 +10,6 @@
 #include "BenchmarkMain.h"
 #include "BestTimeReporter.h"
 
-#include <map>
 #include <random>
 
 namespace

@@ -8,7 +8,6 @@
 #include "BestTimeReporter.h"
 
 #include <iostream>
-#include <map>
 
 namespace
 {
