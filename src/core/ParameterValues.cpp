@@ -5,12 +5,16 @@
 
 namespace talven
 {
-namespace
+using namespace paramTree;
+
+juce::ValueTree findParamChild (const juce::ValueTree& parametersTree, const juce::String& id)
 {
-const juce::Identifier paramType { "PARAM" };
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
-} // namespace
+    for (const auto& child : parametersTree)
+        if (child.hasType (paramType) && child[idProperty].toString() == id)
+            return child;
+
+    return {};
+}
 
 bool approximatelyEqual (float a, float b) noexcept
 {

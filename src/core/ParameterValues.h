@@ -4,6 +4,17 @@
 
 namespace talven
 {
+/** How the value-tree state keeps a parameter in its tree: a "PARAM" child with "id" and "value". */
+namespace paramTree
+{
+    inline const juce::Identifier paramType { "PARAM" };
+    inline const juce::Identifier idProperty { "id" };
+    inline const juce::Identifier valueProperty { "value" };
+}
+
+/** The "PARAM" child for the parameter ID (exact match), or an invalid tree. */
+juce::ValueTree findParamChild (const juce::ValueTree& parametersTree, const juce::String& id);
+
 /** True when a and b differ by at most the smallest normal float, or by at most one float epsilon
     relative to the larger magnitude; values that are not finite compare exactly. */
 bool approximatelyEqual (float a, float b) noexcept;

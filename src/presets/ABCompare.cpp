@@ -7,21 +7,11 @@ namespace talven
 {
 namespace
 {
-const juce::Identifier paramType { "PARAM" };
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
+using namespace talven::paramTree;
 const juce::Identifier abSlotProperty { "abSlot" };
 const juce::Identifier abInactiveType { "ABInactive" };
 constexpr int actionSizeInUnits = 64;
 
-juce::ValueTree findParam (const juce::ValueTree& tree, const juce::String& id)
-{
-    for (const auto& child : tree)
-        if (child.hasType (paramType) && child[idProperty].toString() == id)
-            return child;
-
-    return {};
-}
 } // namespace
 
 ABCompare::ABCompare (juce::AudioProcessorValueTreeState& state) : valueTreeState (state) {}
@@ -70,7 +60,7 @@ void ABCompare::applySlotState (const juce::ValueTree& slot)
             continue;
 
         const auto id = child[idProperty].toString();
-        auto live = findParam (valueTreeState.state, id);
+        auto live = findParamChild (valueTreeState.state, id);
         auto* parameter = valueTreeState.getParameter (id);
 
         if (! live.isValid() || parameter == nullptr)

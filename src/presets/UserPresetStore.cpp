@@ -9,9 +9,7 @@ namespace
 const juce::Identifier userPresetsType { "UserPresets" };
 const juce::Identifier presetType { "Preset" };
 const juce::Identifier nameProperty { "name" };
-const juce::Identifier paramType { "PARAM" };
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
+using namespace talven::paramTree;
 
 enum class FileState { missing, valid, damaged };
 
@@ -223,11 +221,11 @@ bool UserPresetStore::loadPreset (const juce::String& name)
         if (parameter == nullptr)
             continue;
 
-        const auto storedParam = findChild (stored, paramType, idProperty, parameter->paramID);
+        const auto storedParam = talven::findParamChild (stored, parameter->paramID);
         const auto value = storedParam.isValid() ? talven::legalValue (*parameter, storedParam[valueProperty])
                                                  : talven::defaultValue (*parameter);
 
-        if (auto live = findChild (valueTreeState.state, paramType, idProperty, parameter->paramID); live.isValid())
+        if (auto live = talven::findParamChild (valueTreeState.state, parameter->paramID); live.isValid())
             live.setProperty (valueProperty, value, undoManager);
 
         talven::setValueIfChanged (*parameter, value);
