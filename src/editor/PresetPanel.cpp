@@ -1,5 +1,6 @@
 #include "editor/PresetPanel.h"
 
+#include "editor/TalvenKnobLookAndFeel.h"
 #include "presets/FactoryPresets.h"
 #include "presets/UserPresetStore.h"
 
@@ -22,7 +23,6 @@ const juce::Colour cardFill { 0xff141a24 };
 const juce::Colour cardOutline { 0xff2f3742 };
 const juce::Colour separator { 0xff232c38 };
 const juce::Colour namingCover { 0xf0141a24 };
-const juce::Colour caption { 0xff7f8a9c };
 const juce::Colour categoryButton { 0xff1b2330 };
 const juce::Colour categoryButtonOn { 0xff2c3646 };
 const juce::Colour fieldBackground { 0xff0f141c };
@@ -134,7 +134,7 @@ void PresetPanel::rebuildCategories()
         auto* button = categoryButtons.add (std::make_unique<juce::TextButton> (categories[i]));
         button->setColour (juce::TextButton::buttonColourId, categoryButton);
         button->setColour (juce::TextButton::buttonOnColourId, categoryButtonOn);
-        button->setColour (juce::TextButton::textColourOffId, caption);
+        button->setColour (juce::TextButton::textColourOffId, talven::palette::caption);
         button->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
         button->onClick = [this, i]
         {
@@ -237,7 +237,7 @@ void PresetPanel::beginNaming()
     namingMode = true;
     setListVisible (false);
     nameField.clear();
-    nameField.setTextToShowWhenEmpty (namePromptText, caption);
+    nameField.setTextToShowWhenEmpty (namePromptText, talven::palette::caption);
     saveButton.setButtonText (saveButtonText);
     nameField.setVisible (true);
     saveButton.setVisible (true);
