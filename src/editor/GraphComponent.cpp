@@ -205,12 +205,8 @@ void GraphComponent::timerCallback()
 //==============================================================================
 void GraphComponent::paint (juce::Graphics& g)
 {
-    g.setColour (background);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerSize);
-
-    paintGrid (g);
-    buildCurve();
-    paintBandTint (g);
+    refreshStaticLayer (g.getInternalContext().getPhysicalPixelScaleFactor());
+    drawStaticLayer (g);
 
     if (parameterIsOn ("analyzer_enable"))
         paintAnalyser (g);
@@ -221,6 +217,58 @@ void GraphComponent::paint (juce::Graphics& g)
     g.setColour (borderColour);
     g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0), (float) juce::jmax (getHeight() - 1, 0),
                             cornerSize, 1.0f);
+}
+
+bool GraphComponent::StaticLayerKey::operator== (const StaticLayerKey& other) const noexcept
+{
+    return settings == other.settings && sampleRate == other.sampleRate && bounds == other.bounds && scale == other.scale;
+}
+
+// Everything under the analyser changes only with the settings, so it is drawn once into an image and the
+// 30 frames a second pay for one copy of it instead of the grid, labels and gradient fills.
+void GraphComponent::refreshStaticLayer (float scale)
+{
+    const StaticLayerKey key { processor.readSettings(), currentSampleRate(), getLocalBounds(), scale };
+
+    if (staticLayerKey == key)
+        return;
+
+    staticLayerKey = key;
+    buildCurve();
+
+    const auto width = (int) std::ceil ((float) getWidth() * scale);
+    const auto height = (int) std::ceil ((float) getHeight() * scale);
+
+    if (width <= 0 || height <= 0)
+    {
+        staticLayer = {};
+        return;
+    }
+
+    // The background is opaque inside the rounded corners, which drawStaticLayer clips to, so an RGB image
+    // holds every pixel that is shown and copies faster than one with alpha.
+    staticLayer = juce::Image (juce::Image::RGB, width, height, false);
+    juce::Graphics layer (staticLayer);
+    layer.addTransform (juce::AffineTransform::scale (scale));
+    layer.fillAll (background);
+    paintGrid (layer);
+    paintBandTint (layer);
+}
+
+void GraphComponent::drawStaticLayer (juce::Graphics& g) const
+{
+    if (! staticLayer.isValid())
+        return;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    juce::Path rounded;
+    rounded.addRoundedRectangle (getLocalBounds().toFloat(), cornerSize);
+    g.reduceClipRegion (rounded);
+
+    // The image has one pixel per device pixel: low quality rounds a fractional offset instead of resampling.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / staticLayerKey->scale));
 }
 
 void GraphComponent::paintGrid (juce::Graphics& g) const

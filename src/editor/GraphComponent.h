@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TalvenEQAudioProcessor;
@@ -63,6 +64,19 @@ private:
     bool parameterIsOn (const juce::String& parameterID) const;
     void toggleSource();
 
+    /** What the static layer was drawn for: it is redrawn only when one of these changes. */
+    struct StaticLayerKey
+    {
+        EqSettings settings;
+        double sampleRate = 0.0;
+        juce::Rectangle<int> bounds;
+        float scale = 0.0f;
+
+        bool operator== (const StaticLayerKey& other) const noexcept;
+    };
+
+    void refreshStaticLayer (float scale);
+    void drawStaticLayer (juce::Graphics&) const;
     void paintGrid (juce::Graphics&) const;
     void buildCurve();
     float curveYAt (float x) const noexcept;
@@ -80,6 +94,8 @@ private:
     bool usePost = true;
     juce::Rectangle<float> plotArea;
     juce::Path curvePath;
+    juce::Image staticLayer;   // background, grids, labels and band tint at device resolution, opaque
+    std::optional<StaticLayerKey> staticLayerKey;
     std::vector<float> curveY;   // the curve's y at each whole column of the plot, from its left edge
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphComponent)

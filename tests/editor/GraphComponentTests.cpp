@@ -2,7 +2,9 @@
 
 #include "support/MessagePump.h"
 
+#include <functional>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -151,6 +153,81 @@ TEST_F (GraphTest, SingleEnabledBandTintsTheWholeWidth)
 
     for (const auto x : { 12, 200, 900, 926 })
         EXPECT_TRUE (pixelIs (image, x, 250, tintAt (band2, 250), 5)) << "x " << x;
+}
+
+juce::Image snapshotAt (juce::Component& component, float scale)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale).convertedToFormat (juce::Image::ARGB);
+}
+
+int countDifferentPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return -1;
+
+    int different = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            different += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+    return different;
+}
+
+// The graph keeps what lies under the analyser between frames; after any change it must paint exactly what a
+// graph that never saw the old state paints.
+TEST_F (GraphTest, RepaintAfterAChangeMatchesAFreshGraph)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (GraphTest&)> change;
+        float scale = 1.0f;
+    };
+
+    const std::vector<Case> cases {
+        { "band gain", [] (GraphTest& t) { t.setParameter ("band2_gain", 9.0f); } },
+        { "band switched off", [] (GraphTest& t) { t.setParameter ("band1_enable", 0.0f); } },
+        { "host rate", [] (GraphTest& t) { t.processor.setPlayConfigDetails (2, 2, 96000.0, 512);
+                                           t.processor.prepareToPlay (96000.0, 512); } },
+        { "size", [] (GraphTest& t) { t.graph->setSize (700, 300); } },
+        { "scale", [] (GraphTest&) {}, 2.0f },
+    };
+
+    setParameter ("analyzer_enable", 0.0f);
+    setParameter ("lpf_enable", 1.0f);
+    setParameter ("lpf_freq", 15000.0f);   // the response near 20 kHz depends on the host rate
+
+    for (const auto& c : cases)
+    {
+        const auto before = snapshotAt (*graph, 1.0f);
+        c.change (*this);
+        graph->timerCallback();   // lays the nodes out as a fresh graph does
+        const auto after = snapshotAt (*graph, c.scale);
+
+        GraphComponent fresh (processor);
+        fresh.setLookAndFeel (&lookAndFeel);
+        fresh.setSize (graph->getWidth(), graph->getHeight());
+        const auto expected = snapshotAt (fresh, c.scale);
+        fresh.setLookAndFeel (nullptr);
+
+        EXPECT_NE (countDifferentPixels (before, after), 0) << c.what << ": the change shows";
+        EXPECT_EQ (countDifferentPixels (after, expected), 0) << c.what;
+    }
+}
+
+TEST_F (GraphTest, ScaledPaintKeepsOnePixelLinesSharpAndTheCornersClear)
+{
+    disableAllBands();
+    setParameter ("analyzer_enable", 0.0f);
+    const auto image = snapshotAt (*graph, 2.0f);
+    const auto gridX = 2 * (int) graph->frequencyToX (1000.0f);
+
+    EXPECT_TRUE (pixelIs (image, gridX, 200, juce::Colour (0xff2b313b)));
+    EXPECT_TRUE (pixelIs (image, gridX + 1, 200, juce::Colour (0xff2b313b)));
+    EXPECT_TRUE (pixelIs (image, gridX - 1, 200, background));
+    EXPECT_TRUE (pixelIs (image, gridX + 2, 200, background));
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "outside the rounded corner";
+    EXPECT_EQ (image.getPixelAt (image.getWidth() - 1, image.getHeight() - 1).getAlpha(), 0);
 }
 
 TEST (GraphBinsTest, AnalyserShowsTheBinsBetweenTwentyHertzAndTwentyKilohertz)
