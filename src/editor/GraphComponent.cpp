@@ -20,6 +20,7 @@ constexpr int engineBlockSize = 512;
 constexpr int nodeSize = 22;
 constexpr float labelFontHeight = 13.0f;
 constexpr float cornerSize = 8.0f;
+constexpr float analyserLineThickness = 1.2f;
 
 const juce::Colour background { 0xff10141d };
 const juce::Colour frequencyGridColour { 0xff2b313b };
@@ -206,10 +207,16 @@ void GraphComponent::timerCallback()
 void GraphComponent::paint (juce::Graphics& g)
 {
     refreshStaticLayer (g.getInternalContext().getPhysicalPixelScaleFactor());
-    drawStaticLayer (g);
 
     if (parameterIsOn ("analyzer_enable"))
-        paintAnalyser (g);
+    {
+        drawAnalyserOverStaticLayer();
+        drawLayer (g, analyserFrame);
+    }
+    else
+    {
+        drawLayer (g, staticLayer);
+    }
 
     g.setColour (juce::Colours::white);
     g.strokePath (curvePath, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
@@ -245,7 +252,7 @@ void GraphComponent::refreshStaticLayer (float scale)
         return;
     }
 
-    // The background is opaque inside the rounded corners, which drawStaticLayer clips to, so an RGB image
+    // The background is opaque inside the rounded corners, which drawLayer clips to, so an RGB image
     // holds every pixel that is shown and copies faster than one with alpha.
     staticLayer = juce::Image (juce::Image::RGB, width, height, false);
     juce::Graphics layer (staticLayer);
@@ -253,11 +260,12 @@ void GraphComponent::refreshStaticLayer (float scale)
     layer.fillAll (background);
     paintGrid (layer);
     paintBandTint (layer);
+    analyserTrace.setBackground (staticLayer, analyserFillColour);
 }
 
-void GraphComponent::drawStaticLayer (juce::Graphics& g) const
+void GraphComponent::drawLayer (juce::Graphics& g, const juce::Image& layer) const
 {
-    if (! staticLayer.isValid())
+    if (! layer.isValid())
         return;
 
     juce::Graphics::ScopedSaveState saved (g);
@@ -268,7 +276,7 @@ void GraphComponent::drawStaticLayer (juce::Graphics& g) const
     // The image has one pixel per device pixel: low quality rounds a fractional offset instead of resampling.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / staticLayerKey->scale));
+    g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / staticLayerKey->scale));
 }
 
 void GraphComponent::paintGrid (juce::Graphics& g) const
@@ -389,34 +397,28 @@ void GraphComponent::paintBandTint (juce::Graphics& g) const
     }
 }
 
-void GraphComponent::paintAnalyser (juce::Graphics& g)
+void GraphComponent::drawAnalyserOverStaticLayer()
 {
     auto& analyser = processor.getAnalyser();
     analyser.computeFrame (usePost);
 
+    if (! staticLayer.isValid())
+        return;
+
     const auto sampleRate = currentSampleRate();
     const auto fftSize = analyser.getFftSize();
     const auto bins = visibleAnalyserBins (sampleRate, fftSize);
-
-    if (bins.isEmpty())
-        return;
-
     const auto& levels = analyser.getSmoothedDb();
-    const auto xOfBin = [&] (int k) { return frequencyToX ((float) ((double) k * sampleRate / (double) fftSize)); };
-    juce::Path line;
-    line.startNewSubPath (xOfBin (bins.getStart()), analyserDbToY (levels[(size_t) bins.getStart()]));
+    const auto scale = staticLayerKey->scale;
 
-    for (auto k = bins.getStart() + 1; k < bins.getEnd(); ++k)
-        line.lineTo (xOfBin (k), analyserDbToY (levels[(size_t) k]));
+    analyserPoints.clear();
 
-    // Bin frequencies rise with k, so the first and last kept bins are the smallest and largest x.
-    auto fill = line;
-    fill.lineTo (xOfBin (bins.getEnd() - 1), plotArea.getBottom());
-    fill.lineTo (xOfBin (bins.getStart()), plotArea.getBottom());
-    fill.closeSubPath();
+    for (auto k = bins.getStart(); k < bins.getEnd(); ++k)
+    {
+        const auto x = frequencyToX ((float) ((double) k * sampleRate / (double) fftSize));
+        analyserPoints.push_back ({ x * scale, analyserDbToY (levels[(size_t) k]) * scale });
+    }
 
-    g.setColour (analyserFillColour);
-    g.fillPath (fill);
-    g.setColour (analyserLineColour);
-    g.strokePath (line, juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    analyserTrace.render (analyserFrame, analyserPoints, plotArea.getBottom() * scale, analyserLineColour,
+                          analyserLineThickness * scale);
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/EqEngine.h"
+#include "editor/AnalyserTraceRenderer.h"
 #include "editor/BandNode.h"
 
 #include <array>
@@ -76,13 +77,13 @@ private:
     };
 
     void refreshStaticLayer (float scale);
-    void drawStaticLayer (juce::Graphics&) const;
+    void drawLayer (juce::Graphics&, const juce::Image&) const;
     void paintGrid (juce::Graphics&) const;
     void buildCurve();
     float curveYAt (float x) const noexcept;
     juce::Path areaUnderCurve (float left, float right) const;
     void paintBandTint (juce::Graphics&) const;
-    void paintAnalyser (juce::Graphics&);
+    void drawAnalyserOverStaticLayer();
 
     TalvenEQAudioProcessor& processor;
     EqEngine responseEngine;
@@ -96,6 +97,9 @@ private:
     juce::Path curvePath;
     juce::Image staticLayer;   // background, grids, labels and band tint at device resolution, opaque
     std::optional<StaticLayerKey> staticLayerKey;
+    juce::Image analyserFrame;   // the static layer with this frame's analyser trace drawn into it
+    AnalyserTraceRenderer analyserTrace;
+    std::vector<juce::Point<float>> analyserPoints;
     std::vector<float> curveY;   // the curve's y at each whole column of the plot, from its left edge
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphComponent)
