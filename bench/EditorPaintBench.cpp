@@ -1,5 +1,6 @@
-// Paint cost of the response graph (938 x 362, analyser on, three bands, 48 kHz noise fed) and of the
-// level meter (110 x 362), each printed beside the cost of filling the same area once with one colour.
+// Paint cost of the response graph (938 x 362, analyser on, three bands, 48 kHz noise fed), also while a band
+// moves before every paint, and of the level meter (110 x 362), each printed beside the cost of filling the
+// same area once with one colour.
 // The graph must stay well under 3 ms per paint to hold its 33 ms frame rate beside the host's own work.
 
 #include "core/TalvenEQAudioProcessor.h"
@@ -77,7 +78,8 @@ void paintRepeatedly (benchmark::State& state, juce::Component& component)
 void BM_GraphFill (benchmark::State& state) { fillOnce (state, graphWidth, graphHeight); }
 void BM_MeterFill (benchmark::State& state) { fillOnce (state, meterWidth, meterHeight); }
 
-void BM_GraphPaint (benchmark::State& state)
+/** Paints the graph; with a moving band, band 2's frequency changes before every paint, as while it is dragged. */
+void paintGraph (benchmark::State& state, bool moveBand)
 {
     TalvenEQAudioProcessor processor;
     prepareProcessor (processor);
@@ -87,9 +89,27 @@ void BM_GraphPaint (benchmark::State& state)
     graph.setSize (graphWidth, graphHeight);
     graph.timerCallback();
 
-    paintRepeatedly (state, graph);
+    juce::Image image (juce::Image::ARGB, graphWidth, graphHeight, true);
+    float frequency = 1000.0f;
+
+    for (auto _ : state)
+    {
+        if (moveBand)
+        {
+            frequency = frequency < 4000.0f ? frequency * 1.01f : 1000.0f;
+            setParameter (processor, "band2_freq", frequency);
+        }
+
+        juce::Graphics g (image);
+        graph.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+
     graph.setLookAndFeel (nullptr);
 }
+
+void BM_GraphPaint (benchmark::State& state) { paintGraph (state, false); }
+void BM_GraphPaintMovingBand (benchmark::State& state) { paintGraph (state, true); }
 
 void BM_MeterPaint (benchmark::State& state)
 {
@@ -106,6 +126,7 @@ void BM_MeterPaint (benchmark::State& state)
 
 BENCHMARK (BM_GraphFill)->Name ("graph_fill")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GraphPaint)->Name ("graph_paint")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GraphPaintMovingBand)->Name ("graph_moving_paint")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_MeterFill)->Name ("meter_fill")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_MeterPaint)->Name ("meter_paint")->Unit (benchmark::kMicrosecond);
 
@@ -114,13 +135,22 @@ void printRatiosToFill (const BestTimeReporter::BestTimes& best)
 {
     std::cout << "\nms per paint (best repetition) and ratio to filling the same area once:\n";
 
-    for (const auto* part : { "graph", "meter" })
+    struct Line
     {
-        const auto paint = best.find (std::string (part) + "_paint");
-        const auto fill = best.find (std::string (part) + "_fill");
+        const char* label;
+        const char* paint;
+        const char* fill;
+    };
+
+    for (const auto& line : { Line { "graph", "graph_paint", "graph_fill" },
+                              Line { "graph, band moving", "graph_moving_paint", "graph_fill" },
+                              Line { "meter", "meter_paint", "meter_fill" } })
+    {
+        const auto paint = best.find (line.paint);
+        const auto fill = best.find (line.fill);
 
         if (paint != best.end() && fill != best.end())
-            std::cout << "  " << part << ": " << paint->second << " ms, " << paint->second / fill->second
+            std::cout << "  " << line.label << ": " << paint->second << " ms, " << paint->second / fill->second
                       << "x the fill (" << fill->second << " ms)\n";
     }
 }

@@ -1,6 +1,7 @@
 #include "editor/AnalyserTraceRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -65,13 +66,32 @@ void AnalyserTraceRenderer::setBackground (const juce::Image& rgbBackground, juc
     background = rgbBackground;
     fill = fillColour;
 
+    // A constant colour over an opaque pixel changes each channel by a fixed rule, so one table per channel
+    // replaces the blend: the values are exactly those of juce::PixelRGB::blend.
+    const auto colour = fillColour.getPixelARGB();
+    const auto keep = 256u - colour.getAlpha();
+    const auto table = [keep] (juce::uint8 channel)
+    {
+        std::array<juce::uint8, 256> values {};
+        for (juce::uint32 v = 0; v < 256; ++v)
+            values[v] = (juce::uint8) std::min (255u, channel + ((v * keep) >> 8));
+        return values;
+    };
+    const auto red = table (colour.getRed()), green = table (colour.getGreen()), blue = table (colour.getBlue());
+
     filledBackground = rgbBackground.createCopy();
     const juce::Image::BitmapData pixels (filledBackground, juce::Image::BitmapData::readWrite);
-    const auto colour = fillColour.getPixelARGB();
 
     for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            pixelAt (pixels, x, y).blend (colour);
+    {
+        auto* line = pixels.getLinePointer (y);
+
+        for (int x = 0; x < pixels.width; ++x, line += pixels.pixelStride)
+        {
+            auto& pixel = *reinterpret_cast<juce::PixelRGB*> (line);
+            pixel.setARGB (255, red[pixel.getRed()], green[pixel.getGreen()], blue[pixel.getBlue()]);
+        }
+    }
 }
 
 void AnalyserTraceRenderer::render (juce::Image& frame, const std::vector<Point>& points, float bottom,
