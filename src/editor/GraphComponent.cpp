@@ -207,16 +207,20 @@ void GraphComponent::timerCallback()
 void GraphComponent::paint (juce::Graphics& g)
 {
     refreshStaticLayer (g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto* layer = &staticLayer;
 
     if (parameterIsOn ("analyzer_enable"))
     {
-        drawAnalyserOverStaticLayer();
-        drawLayer (g, analyserFrame);
+        processor.getAnalyser().computeFrame (usePost);
+
+        if (staticLayer.isValid())
+        {
+            drawAnalyserOverStaticLayer();
+            layer = &analyserFrame;
+        }
     }
-    else
-    {
-        drawLayer (g, staticLayer);
-    }
+
+    drawLayer (g, *layer);
 
     g.setColour (juce::Colours::white);
     g.strokePath (curvePath, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
@@ -399,12 +403,7 @@ void GraphComponent::paintBandTint (juce::Graphics& g) const
 
 void GraphComponent::drawAnalyserOverStaticLayer()
 {
-    auto& analyser = processor.getAnalyser();
-    analyser.computeFrame (usePost);
-
-    if (! staticLayer.isValid())
-        return;
-
+    const auto& analyser = processor.getAnalyser();
     const auto sampleRate = currentSampleRate();
     const auto fftSize = analyser.getFftSize();
     const auto bins = visibleAnalyserBins (sampleRate, fftSize);
