@@ -115,7 +115,7 @@ void AnalyserTraceRenderer::render (juce::Image& frame, const std::vector<Point>
         return;
     }
 
-    const auto halfThickness = lineThickness * 0.5f;
+    const auto halfThickness = std::isfinite (lineThickness) ? juce::jlimit (0.0f, height, lineThickness * 0.5f) : 0.0f;
     findExtent (bottom, halfThickness);
     measureColumns (bottom);
     composeFill (frame);
@@ -128,12 +128,15 @@ void AnalyserTraceRenderer::takePoints (const std::vector<Point>& points, float 
 {
     const auto width = (float) background.getWidth();
     const auto height = (float) background.getHeight();
-    trace.resize (points.size());
+    trace.clear();
 
-    for (size_t i = 0; i < points.size(); ++i)
+    for (const auto& point : points)
     {
-        const auto y = std::isfinite (points[i].y) ? std::min (points[i].y, bottom) : bottom;
-        trace[i] = { juce::jlimit (-width, 2.0f * width, points[i].x), juce::jlimit (-height, bottom, y) };
+        if (! std::isfinite (point.x))
+            continue;
+
+        const auto y = std::isfinite (point.y) ? std::min (point.y, bottom) : bottom;
+        trace.push_back ({ juce::jlimit (-width, 2.0f * width, point.x), juce::jlimit (-height, bottom, y) });
     }
 }
 

@@ -27,7 +27,8 @@ public:
     void setBackground (const juce::Image& rgbBackground, juce::Colour fillColour);
 
     /** Makes frame the background with the trace drawn over it. points are in the background's pixel
-        coordinates with x rising; a y that is not finite counts as the bottom edge. */
+        coordinates with x rising; a y that is not finite counts as the bottom edge, and a point whose x is
+        not finite is left out. */
     void render (juce::Image& frame, const std::vector<juce::Point<float>>& points, float bottom,
                  juce::Colour lineColour, float lineThickness);
 

@@ -228,12 +228,16 @@ TEST (AnalyserTraceRenderer, LeavesTheBackgroundAloneWithoutATraceAndIgnoresBadP
         EXPECT_EQ (frame.getPixelAt (50, 170), background.getPixelAt (50, 170));
     }
 
-    // A point that is not finite lies on the bottom edge; huge ones stay harmless.
+    // A level that is not finite lies on the bottom edge, a position that is not finite is left out, and huge
+    // values stay harmless.
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto infinity = std::numeric_limits<float>::infinity();
-    renderer.render (frame, { { 10.0f, 100.0f }, { 50.0f, nan }, { 100.0f, -infinity }, { 1.0e30f, 1.0e30f } }, 180.0f,
-                     lineColour, 1.2f);
+    renderer.render (frame, { { 10.0f, 100.0f }, { 50.0f, nan }, { nan, 10.0f }, { 100.0f, -infinity }, { 1.0e30f, 1.0e30f } },
+                     180.0f, lineColour, 1.2f);
     EXPECT_NE (frame.getPixelAt (20, 150), background.getPixelAt (20, 150)) << "filled under the first segment";
     EXPECT_EQ (frame.getPixelAt (20, 190), background.getPixelAt (20, 190)) << "nothing below the bottom edge";
+
+    renderer.render (frame, { { 10.0f, 100.0f }, { 50.0f, 60.0f } }, 180.0f, lineColour, nan);
+    EXPECT_NE (frame.getPixelAt (20, 150), background.getPixelAt (20, 150)) << "filled, with no line";
 }
 } // namespace
