@@ -58,6 +58,24 @@ juce::PixelRGB& pixelAt (const juce::Image::BitmapData& pixels, int x, int y) no
 {
     return *reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y));
 }
+
+/** Adds a piece of the trace within one column to the coverage of the rows from topRow on that it crosses:
+    its width times the mean of clamp (row + 1 − y, 0, 1) along it. */
+void addFillEdgePiece (std::vector<float>& coverage, int topRow, Point from, Point to)
+{
+    const auto pieceWidth = to.x - from.x;
+    const auto rise = to.y - from.y;
+    const auto firstRow = std::max (topRow, floorToInt (std::min (from.y, to.y)));
+    const auto endRow = topRow + (int) coverage.size();
+
+    for (auto row = firstRow; row < endRow; ++row)
+    {
+        const auto mean = std::abs (rise) > 1.0e-6f
+                            ? (rowCoverageIntegral (to.y, row) - rowCoverageIntegral (from.y, row)) / rise
+                            : juce::jlimit (0.0f, 1.0f, (float) row + 1.0f - from.y);
+        coverage[(size_t) (row - topRow)] += pieceWidth * mean;
+    }
+}
 } // namespace
 
 void AnalyserTraceRenderer::setBackground (const juce::Image& rgbBackground, juce::Colour fillColour)
@@ -236,8 +254,8 @@ void AnalyserTraceRenderer::composeFill (juce::Image& frame) const
 }
 
 // The pixels of each column that are neither wholly under the trace nor clear of it get the fill's area
-// coverage: where the trace crosses the column, per piece of it, its width times the mean of
-// clamp (row + 1 − y, 0, 1) along it; below that, the width of the column the trace spans.
+// coverage: where the trace crosses the column, summed over its pieces there; below that, the width of the
+// column the trace spans.
 void AnalyserTraceRenderer::blendFillEdge (juce::Image& frame, float bottom)
 {
     const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
@@ -251,7 +269,7 @@ void AnalyserTraceRenderer::blendFillEdge (juce::Image& frame, float bottom)
         if (measure.coveredWidth <= 0.0f)
             continue;
 
-        edgeTopRow = std::max (extent.top, measure.curveTopRow);
+        const auto edgeTopRow = std::max (extent.top, measure.curveTopRow);
         edgeCoverage.assign ((size_t) std::max (0, measure.curveBottomRow + 1 - edgeTopRow), 0.0f);
 
         const auto left = std::max ((float) column, trace.front().x);
@@ -265,7 +283,7 @@ void AnalyserTraceRenderer::blendFillEdge (juce::Image& frame, float bottom)
             if (x1 > x0)
             {
                 const auto slope = (b.y - a.y) / (b.x - a.x);
-                addFillEdgePiece ({ x0, a.y + slope * (x0 - a.x) }, { x1, a.y + slope * (x1 - a.x) });
+                addFillEdgePiece (edgeCoverage, edgeTopRow, { x0, a.y + slope * (x0 - a.x) }, { x1, a.y + slope * (x1 - a.x) });
             }
         }
 
@@ -281,22 +299,6 @@ void AnalyserTraceRenderer::blendFillEdge (juce::Image& frame, float bottom)
             if (coverage > 0.0f)
                 blendPixel (pixelAt (pixels, column, row), colour, coverage);
         }
-    }
-}
-
-void AnalyserTraceRenderer::addFillEdgePiece (Point from, Point to)
-{
-    const auto pieceWidth = to.x - from.x;
-    const auto rise = to.y - from.y;
-    const auto firstRow = std::max (edgeTopRow, floorToInt (std::min (from.y, to.y)));
-    const auto endRow = edgeTopRow + (int) edgeCoverage.size();
-
-    for (auto row = firstRow; row < endRow; ++row)
-    {
-        const auto mean = std::abs (rise) > 1.0e-6f
-                            ? (rowCoverageIntegral (to.y, row) - rowCoverageIntegral (from.y, row)) / rise
-                            : juce::jlimit (0.0f, 1.0f, (float) row + 1.0f - from.y);
-        edgeCoverage[(size_t) (row - edgeTopRow)] += pieceWidth * mean;
     }
 }
 

@@ -43,7 +43,6 @@ private:
     void measureColumns (float bottom);
     void composeFill (juce::Image& frame) const;
     void blendFillEdge (juce::Image& frame, float bottom);
-    void addFillEdgePiece (juce::Point<float> from, juce::Point<float> to);
     void accumulateStroke (float halfThickness);
     void blendStroke (juce::Image& frame, juce::Colour lineColour) const;
 
@@ -63,6 +62,5 @@ private:
     std::vector<ColumnMeasure> columns;      // per column of the extent
     int filledEndRow = 0;                    // rows from here on reach the bottom edge
     std::vector<float> edgeCoverage;         // per row of one column: the fill's coverage where its edge passes
-    int edgeTopRow = 0;
     std::vector<juce::uint8> strokeLevels;   // per pixel of the extent, as 0 … 255
 };

@@ -2,6 +2,7 @@
 
 #include "core/ParameterLayout.h"
 #include "editor/GraphComponent.h"
+#include "editor/TalvenScaledEditor.h"
 
 #include <array>
 
@@ -41,7 +42,7 @@ BandNode::BandNode (juce::AudioProcessorValueTreeState& tree, GraphComponent& ow
       enableParam (bandParameter (tree, band, "_enable"))
 {
     // Keeps the editor shell's own right-click menu away from the node's.
-    getProperties().set ("talvenHandlesRightClick", true);
+    getProperties().set (TalvenScaledEditor::handlesRightClickProperty, true);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 

@@ -138,7 +138,7 @@ double GraphComponent::currentSampleRate() const
     return rate > 0.0 ? rate : fallbackSampleRate;
 }
 
-void GraphComponent::syncEngine()
+void GraphComponent::syncEngine (const EqSettings& settings)
 {
     const auto rate = currentSampleRate();
 
@@ -148,7 +148,7 @@ void GraphComponent::syncEngine()
         lastSampleRate = rate;
     }
 
-    responseEngine.setSettings (processor.readSettings());
+    responseEngine.setSettings (settings);
 }
 
 bool GraphComponent::parameterIsOn (const juce::String& parameterID) const
@@ -158,7 +158,7 @@ bool GraphComponent::parameterIsOn (const juce::String& parameterID) const
 
 void GraphComponent::layoutNodes()
 {
-    syncEngine();
+    syncEngine (processor.readSettings());
 
     for (int band = 1; band <= (int) bandNodes.size(); ++band)
     {
@@ -245,7 +245,7 @@ void GraphComponent::refreshStaticLayer (float scale)
         return;
 
     staticLayerKey = key;
-    buildCurve();
+    buildCurve (key.settings);
 
     const auto width = (int) std::ceil ((float) getWidth() * scale);
     const auto height = (int) std::ceil ((float) getHeight() * scale);
@@ -263,7 +263,7 @@ void GraphComponent::refreshStaticLayer (float scale)
     layer.addTransform (juce::AffineTransform::scale (scale));
     layer.fillAll (background);
     paintGrid (layer);
-    paintBandTint (layer);
+    paintBandTint (layer, key.settings);
     analyserTrace.setBackground (staticLayer, analyserFillColour);
 }
 
@@ -319,9 +319,9 @@ void GraphComponent::paintGrid (juce::Graphics& g) const
     }
 }
 
-void GraphComponent::buildCurve()
+void GraphComponent::buildCurve (const EqSettings& settings)
 {
-    syncEngine();
+    syncEngine (settings);
     curvePath.clear();
     curveY.resize ((size_t) toInt (plotArea.getWidth()) + 1);
 
@@ -362,7 +362,7 @@ juce::Path GraphComponent::areaUnderCurve (float left, float right) const
     return area;
 }
 
-void GraphComponent::paintBandTint (juce::Graphics& g) const
+void GraphComponent::paintBandTint (juce::Graphics& g, const EqSettings& settings) const
 {
     struct Entry
     {
@@ -371,7 +371,6 @@ void GraphComponent::paintBandTint (juce::Graphics& g) const
     };
 
     std::vector<Entry> entries;
-    const auto settings = processor.readSettings();
 
     for (size_t band = 0; band < settings.bands.size(); ++band)
         if (settings.bands[band].enabled)

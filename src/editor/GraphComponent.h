@@ -59,7 +59,7 @@ public:
     bool isShowingPost() const noexcept                   { return usePost; }
 
 private:
-    void syncEngine();
+    void syncEngine (const EqSettings&);
     double currentSampleRate() const;
     void layoutNodes();
     bool parameterIsOn (const juce::String& parameterID) const;
@@ -79,10 +79,10 @@ private:
     void refreshStaticLayer (float scale);
     void drawLayer (juce::Graphics&, const juce::Image&) const;
     void paintGrid (juce::Graphics&) const;
-    void buildCurve();
+    void buildCurve (const EqSettings&);
     float curveYAt (float x) const noexcept;
     juce::Path areaUnderCurve (float left, float right) const;
-    void paintBandTint (juce::Graphics&) const;
+    void paintBandTint (juce::Graphics&, const EqSettings&) const;
     void drawAnalyserOverStaticLayer();
 
     TalvenEQAudioProcessor& processor;

@@ -7,7 +7,6 @@ namespace
 {
 const juce::Identifier updateCheckOffId { "updateCheckOff" };
 const juce::Identifier updateDismissedId { "updateDismissed" };
-const juce::Identifier handlesRightClickId { "talvenHandlesRightClick" };
 const juce::Identifier scaleAttribute { "scale" };
 
 constexpr int timerIntervalMs = 66;
@@ -257,7 +256,7 @@ void TalvenScaledEditor::mouseDown (const juce::MouseEvent& event)
     lastRightClickTime = event.eventTime;
 
     for (auto* c = event.eventComponent; c != nullptr && c != this; c = c->getParentComponent())
-        if ((bool) c->getProperties().getWithDefault (handlesRightClickId, false))
+        if ((bool) c->getProperties().getWithDefault (handlesRightClickProperty, false))
             return;
 
     auto* target = event.eventComponent != nullptr ? event.eventComponent : this;

@@ -22,6 +22,9 @@ public:
     static constexpr int designWidth = 1080;
     static constexpr int designHeight = 600;
 
+    /** A component with this property set to true handles its own right-click; the shell's menu stays away. */
+    static inline const juce::Identifier handlesRightClickProperty { "talvenHandlesRightClick" };
+
     /** Carries every control of the derived editor at design size; only its transform changes. */
     struct Canvas : public juce::Component
     {
