@@ -188,8 +188,10 @@ void TalvenEQAudioProcessor::setCurrentProgram (int index)
         return;
     }
 
-    applyFactoryPreset (valueTreeState, preset);
+    // Queued first, so that the tree's catch-up with these values, whenever it comes, knows they
+    // belong to a program change.
     pendingProgram.exchange (index);
+    applyFactoryPreset (valueTreeState, preset);
     triggerAsyncUpdate();
 }
 
@@ -198,7 +200,22 @@ void TalvenEQAudioProcessor::handleAsyncUpdate()
     const auto program = pendingProgram.exchange (-1);
 
     if (program >= 0)
-        writePresetSelection ({ program, {} }, valueTreeState.state, nullptr);
+    {
+        beginHostProgramStep();
+        valueTreeState.copyState(); // the values the tree has not caught up with yet join the step
+        writePresetSelection ({ program, {} }, valueTreeState.state, &undoManager);
+    }
+
+    // Also after a restore dropped the queued change whose step had begun.
+    hostProgramStepBegun = false;
+}
+
+void TalvenEQAudioProcessor::beginHostProgramStep()
+{
+    if (! hostProgramStepBegun)
+        undoManager.beginNewTransaction ("Preset");
+
+    hostProgramStepBegun = true;
 }
 
 void TalvenEQAudioProcessor::syncPresetSelection()
@@ -234,6 +251,13 @@ void TalvenEQAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, co
 {
     if (tree == valueTreeState.state && isPresetSelectionProperty (property))
         syncPresetSelection();
+
+    // The value-tree state's timer may write a host thread's program change into the tree before the
+    // async update runs; it then starts the program change's own undo step (this change joins it),
+    // instead of landing in the user's previous step.
+    if (tree.getParent() == valueTreeState.state && pendingProgram.load() >= 0 && isOnMessageThread()
+        && ! undoManager.isPerformingUndoRedo())
+        beginHostProgramStep();
 }
 
 void TalvenEQAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
@@ -264,6 +288,10 @@ void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     const juce::ScopedValueSetter<bool> restoring (restoringState, true);
 
+    // The restored session decides the program: a change still queued from a host thread must not
+    // write its selection over it.
+    pendingProgram.exchange (-1);
+
     if (xml->getTagName().equalsIgnoreCase (sessionType.toString()))
         restoreSession (talven::treeFromUntrustedXml (*xml));
     else if (xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
@@ -277,7 +305,9 @@ void TalvenEQAudioProcessor::restoreSession (const juce::ValueTree& session)
     if (const auto parameters = session.getChildWithName (valueTreeState.state.getType()); parameters.isValid())
         replaceParameters (parameters);
 
-    currentProgram.store (juce::jlimit (0, getNumPrograms() - 1, (int) session.getProperty (currentProgramId, 0)));
+    // A program we do not have (a damaged session, a later version's) counts as missing.
+    const auto savedProgram = (int) session.getProperty (currentProgramId, 0);
+    currentProgram.store (juce::isPositiveAndBelow (savedProgram, getNumPrograms()) ? savedProgram : 0);
 
     if (! hasPresetSelection (valueTreeState.state))
         writePresetSelection ({ getCurrentProgram(), {} }, valueTreeState.state, nullptr);

@@ -78,6 +78,7 @@ private:
 
     void cacheParameterPointers();
     void syncPresetSelection();
+    void beginHostProgramStep();
     void restoreSession (const juce::ValueTree& session);
     void restoreBareParameters (const juce::ValueTree& parameters);
     void replaceParameters (const juce::ValueTree& parameters);
@@ -95,6 +96,8 @@ private:
     std::atomic<int> currentProgram { 0 };
     std::atomic<int> pendingProgram { -1 };
     bool restoringState = false;
+    // Message thread: the undo step of a host thread's program change has begun and is still open.
+    bool hostProgramStepBegun = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvenEQAudioProcessor)
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace talven
@@ -33,17 +35,41 @@ size_t skipPast (const char* text, size_t length, size_t from, const char* termi
     return found == std::string_view::npos ? length : from + found + std::strlen (terminator);
 }
 
+/** Where a document type declaration starting just after "<!DOCTYPE" ends, found as the framework's
+    parser finds it (by counting angle brackets, quotes not considered); nothing when the text ends
+    first or the declaration defines entities, which that parser would expand. */
+std::optional<size_t> endOfDoctype (const char* text, size_t length, size_t from)
+{
+    auto end = from;
+
+    for (int open = 1; end < length; ++end)
+    {
+        if (text[end] == '<')
+            ++open;
+        else if (text[end] == '>' && --open == 0)
+            break;
+    }
+
+    if (end >= length)
+        return std::nullopt;
+
+    const auto declaration = juce::String::fromUTF8 (text + from, (int) (end - from));
+    return declaration.containsIgnoreCase ("<!ENTITY") ? std::nullopt : std::optional<size_t> (end + 1);
+}
+
 /** Checks markup before the framework's parser sees it. That parser recurses once per nesting level,
     asserts on tag and attribute names that XML does not allow, and after a malformed tag goes on
     reading the rest of the tag as text, where it may find more tags. So this accepts only strict tag
-    syntax (quoted values, valid ASCII names, bounded depth), no declarations other than comments and
-    CDATA, and processing instructions only before the first element; it skips those as the parser
-    does. It may refuse a document the parser would read, never the other way round. */
+    syntax (quoted values, valid ASCII names, bounded depth), no declarations other than comments,
+    CDATA and one document type without entity definitions (only where the parser takes it: before
+    any element or text), and processing instructions only before the first element; it skips those
+    as the parser does. It may refuse a document the parser would read, never the other way round. */
 bool isAcceptableMarkup (const char* text, size_t length)
 {
     size_t i = 0;
     int depth = 0;
     bool seenElement = false;
+    bool seenTextOrDoctype = false;
 
     const auto at = [&] (const char* s) { return std::string_view (text + i, length - i).substr (0, std::strlen (s)) == s; };
     const auto skipSpace = [&] { while (i < length && juce::CharacterFunctions::isWhitespace (text[i])) ++i; };
@@ -58,7 +84,10 @@ bool isAcceptableMarkup (const char* text, size_t length)
     while (i < length)
     {
         if (text[i] != '<')
+        {
+            seenTextOrDoctype = seenTextOrDoctype || ! juce::CharacterFunctions::isWhitespace (text[i]);
             ++i;
+        }
         else if (at ("<!--"))
             i = skipPast (text, length, i + 4, "-->");
         else if (at ("<![CDATA["))
@@ -67,6 +96,16 @@ bool isAcceptableMarkup (const char* text, size_t length)
             i = skipPast (text, length, i + 2, "?>");
         else if (at ("<?"))
             return false; // inside elements the parser loops forever on one followed by text
+        else if (at ("<!DOCTYPE") && ! seenElement && ! seenTextOrDoctype)
+        {
+            const auto end = endOfDoctype (text, length, i + 9);
+
+            if (! end.has_value())
+                return false;
+
+            seenTextOrDoctype = true;
+            i = *end;
+        }
         else if (at ("<!"))
             return false;
         else if (at ("</"))
@@ -143,15 +182,49 @@ bool isAcceptableMarkup (const char* text, size_t length)
 
     return true;
 }
-} // namespace
 
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t numBytes)
+/** UTF-16 text after its byte-order mark, as UTF-8; it ends at the first zero unit, as the framework's
+    reader ends it, and a lone odd byte at the end is dropped, as that reader drops it. Nothing when a
+    surrogate is not part of a pair. */
+std::optional<std::string> utf8FromUtf16 (const char* bytes, size_t numBytes)
 {
-    const auto* text = static_cast<const char*> (data);
+    const auto bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes);
+    const auto unitAt = [&] (size_t index)
+    {
+        const auto* unit = bytes + 2 + 2 * index;
+        return (juce::uint32) (bigEndian ? juce::ByteOrder::bigEndianShort (unit) : juce::ByteOrder::littleEndianShort (unit));
+    };
 
-    if (text == nullptr || numBytes == 0) // an empty file's bytes may have no address at all
-        return nullptr;
+    const auto numUnits = numBytes / 2 - 1;
+    std::u32string text;
 
+    for (size_t i = 0; i < numUnits && unitAt (i) != 0; ++i)
+    {
+        auto c = unitAt (i);
+
+        if (c >= 0xdc00 && c <= 0xdfff)
+            return std::nullopt;
+
+        if (c >= 0xd800 && c <= 0xdbff)
+        {
+            const auto low = i + 1 < numUnits ? unitAt (++i) : 0;
+
+            if (low < 0xdc00 || low > 0xdfff)
+                return std::nullopt;
+
+            c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+        }
+
+        text += (char32_t) c;
+    }
+
+    const juce::String decoded (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (text.c_str())));
+    return std::string (decoded.toRawUTF8(), decoded.getNumBytesAsUTF8());
+}
+
+/** UTF-8 text up to its first zero byte, checked and then parsed. */
+std::unique_ptr<juce::XmlElement> parseUtf8 (const char* text, size_t numBytes)
+{
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
         numBytes = (size_t) (zero - text);
 
@@ -161,6 +234,27 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t nu
         return nullptr;
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return nullptr; // an empty file's bytes may have no address at all
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)
+                          || juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)))
+    {
+        const auto utf8 = utf8FromUtf16 (bytes, numBytes);
+        return utf8.has_value() ? parseUtf8 (utf8->data(), utf8->size()) : nullptr;
+    }
+
+    if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+        return parseUtf8 (bytes + 3, numBytes - 3);
+
+    return parseUtf8 (bytes, numBytes);
 }
 
 std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeInBytes)

@@ -8,9 +8,12 @@ namespace talven
 {
 /** Parses XML from bytes that may hold anything (a host's blob, a hand-edited file).
 
-    The text ends at the first zero byte; it must be valid UTF-8, use only names XML allows and nest
-    elements at most maxXmlDepth deep (the framework's parser recurses once per level). Returns
-    nullptr otherwise or when the text is not well-formed XML. Any thread.
+    Reads what a text editor writes and the framework's file reader reads: UTF-8, with or without a
+    byte-order mark, or UTF-16 of either byte order with its mark; a document type declaration is
+    ignored unless it defines entities. The text ends at the first zero character; it must be valid,
+    use only names XML allows and nest elements at most maxXmlDepth deep (the framework's parser
+    recurses once per level). Returns nullptr otherwise or when the text is not well-formed XML.
+    Any thread.
 */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t numBytes);
 

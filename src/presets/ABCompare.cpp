@@ -94,7 +94,7 @@ void ABCompare::toggle()
         return;
     }
 
-    undoManager->beginNewTransaction ("A/B");
+    beginUndoStep (*undoManager, "A/B");
     undoManager->perform (new ToggleAction (*this));
 }
 
@@ -109,8 +109,16 @@ void ABCompare::copyCurrentToOther()
         return;
     }
 
-    undoManager->beginNewTransaction ("A>B");
+    beginUndoStep (*undoManager, "A>B");
     undoManager->perform (new CopyAction (*this));
+}
+
+void ABCompare::beginUndoStep (juce::UndoManager& undoManager, const juce::String& name)
+{
+    // An edit the tree has not caught up with yet belongs to the step before: written now, it stays
+    // there instead of being undone with this step.
+    valueTreeState.copyState();
+    undoManager.beginNewTransaction (name);
 }
 
 void ABCompare::resetToCurrent()

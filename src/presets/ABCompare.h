@@ -55,6 +55,7 @@ public:
     class CopyAction;
 
 private:
+    void beginUndoStep (juce::UndoManager& undoManager, const juce::String& name);
     void setInactiveState (const juce::ValueTree& slot);
     void notifyStateChanged();
 

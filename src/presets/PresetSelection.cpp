@@ -1,5 +1,7 @@
 #include "presets/PresetSelection.h"
 
+#include "presets/FactoryPresets.h"
+
 namespace
 {
 const juce::Identifier presetProgramId { "presetProgram" };
@@ -21,7 +23,14 @@ PresetSelection readPresetSelection (const juce::ValueTree& state)
     if (! hasPresetSelection (state))
         return {};
 
-    return { (int) state.getProperty (presetProgramId), state.getProperty (presetUserId).toString() };
+    // A damaged session, or one saved by a version with more presets, may name a program we do not have:
+    // taken as one, the host could load another preset over the restored settings.
+    const auto program = (int) state.getProperty (presetProgramId);
+
+    if (program != PresetSelection::userPreset && ! juce::isPositiveAndBelow (program, (int) getFactoryPresets().size()))
+        return {};
+
+    return { program, state.getProperty (presetUserId).toString() };
 }
 
 void writePresetSelection (const PresetSelection& selection, juce::ValueTree& state, juce::UndoManager* undoManager)

@@ -15,7 +15,8 @@ struct PresetSelection
     bool operator!= (const PresetSelection& other) const { return ! operator== (other); }
 };
 
-/** Reads "presetProgram" and "presetUser"; a tree without "presetProgram" reads as {-2, ""}. */
+/** Reads "presetProgram" and "presetUser"; a tree without "presetProgram", or with a program that is
+    neither a factory preset nor -1, reads as {-2, ""}. */
 PresetSelection readPresetSelection (const juce::ValueTree& state);
 
 /** Whether the tree holds a selection at all ("presetProgram" present). */

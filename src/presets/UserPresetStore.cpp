@@ -2,7 +2,11 @@
 
 #include "core/ParameterValues.h"
 #include "core/UntrustedXml.h"
+#include "platform/AtomicFile.h"
+#include "platform/FolderLock.h"
 #include "platform/UserDataFolder.h"
+
+#include <optional>
 
 namespace
 {
@@ -10,6 +14,10 @@ const juce::Identifier userPresetsType { "UserPresets" };
 const juce::Identifier presetType { "Preset" };
 const juce::Identifier nameProperty { "name" };
 using namespace talven::paramTree;
+
+/** The coarsest step of a file's modification time among the file systems users keep presets on (FAT);
+    a stamp taken within it of the file's change may not tell a later change. */
+constexpr juce::int64 modificationTimeStepMs = 2000;
 
 enum class FileState { missing, valid, damaged };
 
@@ -41,29 +49,6 @@ bool backUp (const juce::File& file)
     juce::TemporaryFile temporary (backup);
 
     return file.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
-}
-
-/** Writes the text to a temporary file beside the target and moves it over the target in one step.
-    The written size is checked because the framework's stream does not report a short write
-    (a full disk), which would otherwise replace the file with a truncated one. */
-bool replaceFileContent (const juce::File& file, const juce::MemoryBlock& content)
-{
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.write (content.getData(), content.getSize()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.getFile().getSize() == (juce::int64) content.getSize()
-        && temporary.overwriteTargetFileWithTemporary();
 }
 
 bool isChild (const juce::ValueTree& child, const juce::Identifier& type,
@@ -102,7 +87,7 @@ int removePresetsNamed (juce::ValueTree& presets, const juce::String& name)
 } // namespace
 
 UserPresetStore::UserPresetStore (juce::AudioProcessorValueTreeState& state)
-    : valueTreeState (state), presets (userPresetsType)
+    : valueTreeState (state), presets (userPresetsType), unsavedPresets (userPresetsType)
 {
     loadFromDisk();
 }
@@ -113,21 +98,64 @@ juce::File UserPresetStore::getPresetFile()
     return folder == juce::File() ? juce::File() : folder.getChildFile ("UserPresets.xml");
 }
 
+UserPresetStore::FileStamp UserPresetStore::stampOf (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    return { file.getLastModificationTime(), file.getSize() };
+}
+
+void UserPresetStore::rememberStamp (const FileStamp& stamp)
+{
+    seenStamp = stamp;
+    seenStampIsRecent = (juce::Time::getCurrentTime() - stamp.modified).inMilliseconds() < modificationTimeStepMs;
+}
+
 void UserPresetStore::loadFromDisk()
 {
     const auto file = getPresetFile();
+    // Taken before reading: a change made while reading then shows as a new stamp later.
+    const auto stamp = stampOf (file);
     auto content = readPresetFile (file);
 
     if (content.state == FileState::damaged)
         backUp (file);
 
     presets = content.state == FileState::valid ? content.presets : juce::ValueTree (userPresetsType);
+    rememberStamp (stamp);
 }
 
 void UserPresetStore::refreshFromDisk()
 {
-    if (auto content = readPresetFile (getPresetFile()); content.state == FileState::valid)
+    const auto file = getPresetFile();
+    const auto stamp = stampOf (file);
+
+    if (auto content = readPresetFile (file); content.state == FileState::valid)
         presets = content.presets;
+
+    rememberStamp (stamp);
+    keepUnsavedPresetsListed();
+}
+
+bool UserPresetStore::refreshIfFileChanged()
+{
+    if (stampOf (getPresetFile()) == seenStamp && ! seenStampIsRecent)
+        return false;
+
+    const auto namesBefore = getPresetNames();
+    refreshFromDisk();
+    return getPresetNames() != namesBefore;
+}
+
+void UserPresetStore::keepUnsavedPresetsListed()
+{
+    // The user's latest settings under that name, even where the file holds an older preset of it.
+    for (const auto& preset : unsavedPresets)
+    {
+        removePresetsNamed (presets, preset[nameProperty].toString());
+        presets.appendChild (preset.createCopy(), nullptr);
+    }
 }
 
 bool UserPresetStore::saveToDisk()
@@ -143,12 +171,12 @@ bool UserPresetStore::saveToDisk()
 
     const auto xml = presets.createXml();
 
-    if (xml == nullptr)
+    if (xml == nullptr || ! talven::platform::replaceFileWithXml (file, *xml))
         return false;
 
-    juce::MemoryOutputStream text;
-    xml->writeTo (text);
-    return replaceFileContent (file, text.getMemoryBlock());
+    rememberStamp (stampOf (file));
+    unsavedPresets.removeAllChildren (nullptr);
+    return true;
 }
 
 juce::StringArray UserPresetStore::getPresetNames() const
@@ -164,12 +192,21 @@ juce::StringArray UserPresetStore::getPresetNames() const
 
 bool UserPresetStore::changeAndSave (const std::function<bool (juce::ValueTree&)>& change)
 {
-    refreshFromDisk();
+    const auto folder = getPresetFile().getParentDirectory();
+    std::optional<talven::platform::FolderLock> lock;
+
+    if (getPresetFile() != juce::File() && folder.createDirectory())
+        lock.emplace (folder, folderLockTimeoutMs);
+
+    const auto locked = lock.has_value() && lock->isHeld();
+
+    if (locked)
+        refreshFromDisk();
 
     if (! change (presets))
         return false;
 
-    return saveToDisk();
+    return locked && saveToDisk();
 }
 
 bool UserPresetStore::savePreset (const juce::String& name)
@@ -186,17 +223,40 @@ bool UserPresetStore::savePreset (const juce::String& name)
     preset.setProperty (nameProperty, trimmed, nullptr);
     preset.appendChild (parameters, nullptr);
 
-    return changeAndSave ([&] (juce::ValueTree& list)
+    const auto saved = changeAndSave ([&] (juce::ValueTree& list)
     {
         removePresetsNamed (list, trimmed);
         list.appendChild (preset, nullptr);
         return true;
     });
+
+    if (! saved)
+    {
+        removePresetsNamed (unsavedPresets, trimmed);
+        unsavedPresets.appendChild (preset.createCopy(), nullptr);
+    }
+
+    return saved;
 }
 
 bool UserPresetStore::deletePreset (const juce::String& name)
 {
+    removePresetsNamed (unsavedPresets, name);
     return changeAndSave ([&] (juce::ValueTree& list) { return removePresetsNamed (list, name) > 0; });
+}
+
+bool UserPresetStore::isOnDisk (const juce::String& name) const
+{
+    return ! findChild (unsavedPresets, presetType, nameProperty, name).isValid();
+}
+
+void UserPresetStore::forgetUnsavedPresets()
+{
+    for (const auto& preset : unsavedPresets)
+        removePresetsNamed (presets, preset[nameProperty].toString());
+
+    unsavedPresets.removeAllChildren (nullptr);
+    refreshFromDisk();
 }
 
 bool UserPresetStore::loadPreset (const juce::String& name)

@@ -7,10 +7,14 @@
 /** The user's own presets, kept in "UserPresets.xml" in the per-user data folder and shared by every
     instance of the plug-in.
 
-    Every save or delete first re-reads the file, so presets written meanwhile by another instance are
-    kept; the file is replaced in one step through a temporary file, so it is never left half written.
-    A file that cannot be read as a preset list is copied to "UserPresets.xml.bak" before anything
-    could replace it, and is otherwise left alone.
+    Every save or delete re-reads the file, changes that list and writes it while holding a lock on
+    the folder that every process takes, so presets written meanwhile by another instance or another
+    host are kept; the file is replaced in one step through a temporary file (through a symbolic link
+    into its target), so it is never left half written. A file that cannot be read as a preset list
+    is copied to "UserPresets.xml.bak" before anything could replace it, and is otherwise left alone.
+
+    A preset whose save failed stays listed, and is written with the next successful write, until
+    forgetUnsavedPresets (the editor closing) drops it; isOnDisk tells such presets apart.
 
     Message thread only.
 */
@@ -26,8 +30,13 @@ public:
     /** Adopts the file's list, or starts empty; a damaged file is backed up and left where it is. */
     void loadFromDisk();
 
-    /** Adopts the file's list when it reads as one; otherwise keeps this instance's list. */
+    /** Adopts the file's list when it reads as one; otherwise keeps this instance's list. Presets
+        whose save failed stay listed either way. */
     void refreshFromDisk();
+
+    /** Refreshes when the file's modification time or size differs from when this instance last read
+        or wrote it (or that time was too recent to tell a later change by); true when the names changed. */
+    bool refreshIfFileChanged();
 
     /** Writes this instance's list to the file; false when the folder or the file cannot be written. */
     bool saveToDisk();
@@ -43,13 +52,40 @@ public:
     /** Applies the named preset to the parameters as one "Preset" undo transaction; false when absent. */
     bool loadPreset (const juce::String& name);
 
+    /** False for a listed preset whose save failed and that no write has stored since. */
+    bool isOnDisk (const juce::String& name) const;
+
+    /** Drops the presets whose save failed from the list, which then shows the file's presets. */
+    void forgetUnsavedPresets();
+
+    /** How long a save or delete waits for another process to finish its own. */
+    static constexpr int folderLockTimeoutMs = 5000;
+
 private:
-    /** Re-reads the file, applies the change to that list and writes it; the list is kept even when the
-        write fails. A change that returns false is not written. */
+    /** When and how large the file was; equal stamps mean "probably unchanged". */
+    struct FileStamp
+    {
+        juce::Time modified;
+        juce::int64 size = -1;
+
+        bool operator== (const FileStamp& other) const { return modified == other.modified && size == other.size; }
+    };
+
+    static FileStamp stampOf (const juce::File& file);
+    void rememberStamp (const FileStamp& stamp);
+
+    /** With the folder locked: re-reads the file, applies the change to that list and writes it. Without
+        the lock (it cannot be had, or there is no folder) the change is still made to this instance's
+        list, and false returned. A change that returns false is not written. */
     bool changeAndSave (const std::function<bool (juce::ValueTree&)>& change);
+
+    void keepUnsavedPresetsListed();
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::ValueTree presets;
+    juce::ValueTree unsavedPresets;
+    FileStamp seenStamp;
+    bool seenStampIsRecent = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserPresetStore)
 };

@@ -96,7 +96,14 @@ bool isSuccessStatus (int status)
 {
     return status >= 200 && status < 300;
 }
+
+bool isRedirectStatus (int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 } // namespace
+
+const char* const UpdateChecker::runningVersion = JucePlugin_VersionString;
 
 UpdateChecker::UpdateChecker (const juce::URL& address)
     : juce::Thread ("TalvenUpdateCheck"), manifestAddress (address)
@@ -170,8 +177,29 @@ void UpdateChecker::run()
 
 std::optional<juce::MemoryBlock> UpdateChecker::downloadManifest()
 {
-    auto request = std::make_unique<juce::WebInputStream> (manifestAddress, false);
-    request->withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (maxRedirects);
+    // The framework's network code follows redirects to any scheme, so they are followed here instead.
+    auto address = manifestAddress;
+
+    for (int redirects = 0; ! threadShouldExit(); ++redirects)
+    {
+        auto reply = request (address);
+
+        if (! reply.redirect.has_value())
+            return std::move (reply.document);
+
+        if (redirects == maxRedirects)
+            return std::nullopt;
+
+        address = *reply.redirect;
+    }
+
+    return std::nullopt;
+}
+
+UpdateChecker::Reply UpdateChecker::request (const juce::URL& address)
+{
+    auto newRequest = std::make_unique<juce::WebInputStream> (address, false);
+    newRequest->withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
 
     juce::WebInputStream* stream = nullptr;
 
@@ -181,21 +209,48 @@ std::optional<juce::MemoryBlock> UpdateChecker::downloadManifest()
         const juce::ScopedLock sl (streamLock);
 
         if (threadShouldExit())
-            return std::nullopt;
+            return {};
 
-        activeStream = std::move (request);
+        activeStream = std::move (newRequest);
         stream = activeStream.get();
     }
 
-    std::optional<juce::MemoryBlock> document;
+    Reply reply;
 
-    // An error page is refused by its status even when its body happens to look like a manifest.
-    if (stream->connect (nullptr) && ! stream->isError() && isSuccessStatus (stream->getStatusCode()))
-        document = readWhole (*stream);
+    if (stream->connect (nullptr) && ! stream->isError())
+    {
+        const auto status = stream->getStatusCode();
+
+        // An error page is refused by its status even when its body happens to look like a manifest.
+        if (isSuccessStatus (status))
+            reply.document = readWhole (*stream);
+        else if (isRedirectStatus (status))
+            reply.redirect = redirectTarget (address, stream->getResponseHeaders().getValue ("Location", {}));
+    }
 
     const juce::ScopedLock sl (streamLock);
     activeStream.reset();
-    return document;
+    return reply;
+}
+
+std::optional<juce::URL> UpdateChecker::redirectTarget (const juce::URL& from, const juce::String& location)
+{
+    const auto trimmed = location.trim();
+    juce::String target;
+
+    if (trimmed.startsWith ("//"))
+        target = from.getScheme() + ":" + trimmed;
+    else if (trimmed.startsWithChar ('/'))
+        target = from.getScheme() + "://" + from.getDomain() + (from.getPort() > 0 ? ":" + juce::String (from.getPort()) : juce::String()) + trimmed;
+    else
+        target = trimmed;
+
+    const juce::URL url (target);
+
+    if (! url.getScheme().equalsIgnoreCase ("https") || url.getDomain().isEmpty())
+        return std::nullopt;
+
+    return url;
 }
 
 std::optional<juce::MemoryBlock> UpdateChecker::readWhole (juce::WebInputStream& stream)

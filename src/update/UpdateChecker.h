@@ -25,7 +25,8 @@ struct UpdateResult
 class UpdateChecker : public juce::Thread
 {
 public:
-    static constexpr const char* runningVersion = "1.0.4";
+    /** The build's own version. */
+    static const char* const runningVersion;
     static constexpr const char* productKey = "eq";
     static constexpr const char* editionKey = "free";
 
@@ -52,6 +53,10 @@ public:
     /** True when version a is newer than version b. */
     static bool isNewerVersion (const juce::String& a, const juce::String& b);
 
+    /** Where a redirect from the given address leads, given the reply's "Location"; nothing unless that
+        is an https address, so that no redirect can take the check off an encrypted connection. */
+    static std::optional<juce::URL> redirectTarget (const juce::URL& from, const juce::String& location);
+
     /** The answer a manifest document gives for a product's free edition against the running version;
         empty for anything that is not a well-formed, supported manifest naming a newer version. */
     static UpdateResult parseManifest (const juce::String& text, const juce::String& product,
@@ -64,6 +69,14 @@ private:
 
     /** The whole manifest document, or nothing when it could not be read completely. */
     std::optional<juce::MemoryBlock> downloadManifest();
+
+    /** One request without redirects: the document, the address a permitted redirect leads to, or neither. */
+    struct Reply
+    {
+        std::optional<juce::MemoryBlock> document;
+        std::optional<juce::URL> redirect;
+    };
+    Reply request (const juce::URL& address);
     std::optional<juce::MemoryBlock> readWhole (juce::WebInputStream& stream);
 
     const juce::URL manifestAddress;

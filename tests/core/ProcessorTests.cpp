@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ParameterValues.h"
 #include "core/TalvenEQAudioProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
@@ -37,6 +38,21 @@ struct Processor : ::testing::Test
     }
 
     PresetSelection selection() { return readPresetSelection (processor.valueTreeState.state); }
+
+    /** As from a control: one gesture on the message thread, so one undo step. */
+    void edit (const juce::String& id, float plainValue)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        parameter->beginChangeGesture();
+        set (id, plainValue);
+        parameter->endChangeGesture();
+    }
+
+    /** The value as the tree holds it, which lags behind the parameter until the tree catches up. */
+    float treeValue (const juce::String& id)
+    {
+        return (float) talven::findParamChild (processor.valueTreeState.state, id)["value"];
+    }
 };
 
 using FactoryPrograms = Processor;
@@ -241,7 +257,60 @@ TEST_F (FactoryPrograms, ProgramChangeFromAHostThreadDefersTheBookkeeping)
     ASSERT_TRUE (talven::test::pumpMessagesUntil ([this] { return selection().program == 3; }));
     EXPECT_EQ (selection(), (PresetSelection { 3, "" }));
     EXPECT_EQ (processor.getCurrentProgram(), 3);
-    EXPECT_FALSE (processor.undoManager.canUndo()) << "the deferred write is not undoable";
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Preset") << "an undo step like any preset load";
+}
+
+TEST_F (PresetUndo, AHostThreadProgramChangeIsAStepOfItsOwn)
+{
+    // An edit the user has finished, and the tree has caught up with.
+    edit ("band1_gain", 4.0f);
+    ASSERT_TRUE (talven::test::pumpMessagesUntil ([this] { return treeValue ("band1_gain") == 4.0f; }));
+
+    std::thread hostThread ([this] { processor.setCurrentProgram (3); });
+    hostThread.join();
+    ASSERT_TRUE (talven::test::pumpMessagesUntil ([this] { return selection().program == 3 && treeValue ("band3_gain") == 2.5f; }));
+
+    ASSERT_TRUE (processor.undoManager.undo());
+    EXPECT_FLOAT_EQ (value ("band1_gain"), 4.0f) << "the user's edit survives undoing the program change";
+    EXPECT_FLOAT_EQ (value ("band3_gain"), 0.0f);
+    EXPECT_EQ (selection().program, 0);
+
+    ASSERT_TRUE (processor.undoManager.undo());
+    EXPECT_FLOAT_EQ (value ("band1_gain"), 0.0f);
+}
+
+TEST_F (FactoryPrograms, ARestoreDropsAProgramChangeStillQueued)
+{
+    std::thread hostThread ([this] { processor.setCurrentProgram (3); });
+    hostThread.join();
+
+    juce::MemoryBlock session;
+    TalvenEQAudioProcessor ().getStateInformation (session);
+    processor.setStateInformation (session.getData(), (int) session.getSize());
+    talven::test::pumpMessages (50);
+
+    EXPECT_EQ (selection(), (PresetSelection { 0, "" }));
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+}
+
+TEST_F (HostContract, TheIdentifiersSavedSessionsReferToArePinned)
+{
+    // Hosts find a saved instance by the VST3 class ID, which the framework's wrapper builds from these
+    // two codes (with JUCE_VST3_CAN_REPLACE_VST2 off); a change would orphan every saved session.
+    EXPECT_EQ (JucePlugin_ManufacturerCode, 0x4f727678); // 'Orvx'
+    EXPECT_EQ (JucePlugin_PluginCode, 0x546c7666);       // 'Tlvf'
+    EXPECT_EQ (JUCE_VST3_CAN_REPLACE_VST2, 0);
+
+    const auto classId = [] (juce::uint32 first, juce::uint32 second)
+    {
+        return juce::String::toHexString ((juce::int64) first).paddedLeft ('0', 8).toUpperCase()
+             + juce::String::toHexString ((juce::int64) second).paddedLeft ('0', 8).toUpperCase()
+             + juce::String::toHexString ((juce::int64) (juce::uint32) JucePlugin_ManufacturerCode).paddedLeft ('0', 8).toUpperCase()
+             + juce::String::toHexString ((juce::int64) (juce::uint32) JucePlugin_PluginCode).paddedLeft ('0', 8).toUpperCase();
+    };
+
+    EXPECT_EQ (classId (0xABCDEF01, 0x9182FAEB), "ABCDEF019182FAEB4F727678546C7666") << "component";
+    EXPECT_EQ (classId (0xABCDEF01, 0x1234ABCD), "ABCDEF011234ABCD4F727678546C7666") << "controller";
 }
 
 TEST_F (FactoryPrograms, LastOfSeveralHostThreadChangesWins)

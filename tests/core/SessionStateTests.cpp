@@ -111,15 +111,17 @@ TEST_F (SessionStateTest, aSavedSessionComesBackWholeInAFreshInstance)
     EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), -4.0f);
 }
 
-TEST_F (SessionStateTest, theProgramFollowsTheSelectionOrTheClampedAttribute)
+TEST_F (SessionStateTest, theProgramFollowsTheSelectionOrTheSavedProgram)
 {
-    struct Case { const char* name; const char* program; const char* selection; int expected; };
+    struct Case { const char* name; const char* program; const char* selection; int expected; PresetSelection selected; };
     const Case cases[] {
-        { "user preset keeps the saved program", "4", R"(presetProgram="-1" presetUser="Mine")", 4 },
-        { "out of range program clamps", "42", R"(presetProgram="-1" presetUser="Mine")", 9 },
-        { "negative program clamps", "-5", R"(presetProgram="-2")", 0 },
-        { "a factory selection wins", "42", R"(presetProgram="3")", 3 },
-        { "no selection takes the program", "6", "", 6 },
+        { "user preset keeps the saved program", "4", R"(presetProgram="-1" presetUser="Mine")", 4, { -1, "Mine" } },
+        { "a program we do not have counts as none", "42", R"(presetProgram="-1" presetUser="Mine")", 0, { -1, "Mine" } },
+        { "a negative program counts as none", "-5", R"(presetProgram="-2")", 0, {} },
+        { "a factory selection wins", "42", R"(presetProgram="3")", 3, { 3, "" } },
+        { "no selection takes the program", "6", "", 6, { 6, "" } },
+        { "a selected preset we do not have is no known preset", "4", R"(presetProgram="42")", 4, {} },
+        { "nor is one below the user preset's number", "2", R"(presetProgram="-7" presetUser="Mine")", 2, {} },
     };
 
     for (const auto& c : cases)
@@ -127,8 +129,30 @@ TEST_F (SessionStateTest, theProgramFollowsTheSelectionOrTheClampedAttribute)
         restore (blobOf (juce::String ("<TalvenState currentProgram=\"") + c.program + "\" abSlot=\"0\">"
                          + "<PARAMETERS " + c.selection + "/><ABInactive/></TalvenState>"));
         EXPECT_EQ (processor->getCurrentProgram(), c.expected) << c.name;
+        EXPECT_EQ (selection(), c.selected) << c.name;
         EXPECT_TRUE (processor->valueTreeState.state.hasProperty ("presetProgram")) << c.name;
     }
+}
+
+TEST_F (SessionStateTest, aStoredSlotNamingAPresetWeDoNotHaveBringsBackNoKnownPreset)
+{
+    restore (blobOf (R"(<TalvenState currentProgram="5" abSlot="0"><PARAMETERS presetProgram="5" presetUser=""/>)"
+                     R"(<ABInactive><PARAMETERS presetProgram="42" presetUser=""/></ABInactive></TalvenState>)"));
+    processor->abCompare.toggle();
+
+    EXPECT_EQ (selection(), PresetSelection {});
+    EXPECT_EQ (processor->getCurrentProgram(), 5) << "the host's program stays one we have";
+}
+
+TEST_F (SessionStateTest, aSessionTextWithAByteOrderMarkIsRead)
+{
+    const std::string text = "\xef\xbb\xbf<TalvenState currentProgram=\"2\" abSlot=\"1\"><PARAMETERS presetProgram=\"2\">"
+                             "<PARAM id=\"band1_gain\" value=\"3.0\"/></PARAMETERS><ABInactive/></TalvenState>";
+    restore (rawBlob (0x21324356, (juce::int32) text.size(), text));
+
+    EXPECT_EQ (processor->getCurrentProgram(), 2);
+    EXPECT_EQ (processor->abCompare.getActiveSlot(), 1);
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), 3.0f);
 }
 
 TEST_F (SessionStateTest, theBareParameterFormStartsAtSlotAWithBEqualToIt)
@@ -241,4 +265,73 @@ TEST_F (SessionStateTest, aRestoreLeavesNothingToUndo)
 
     talven::test::pumpMessages (300); // the value-tree state's timer must not record anything afterwards
     EXPECT_FALSE (processor->undoManager.canUndo());
+}
+
+//==============================================================================
+namespace
+{
+/** A session saved with slot B live, user preset "Mine" current and factory preset "Warm" in the stored
+    slot, written out by hand in the format the plug-in writes: one line, parameters in the order the
+    value-tree state keeps them. */
+const char* const pinnedSession =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+    "<TalvenState currentProgram=\"1\" abSlot=\"1\">"
+    "<PARAMETERS presetUser=\"Mine\" presetProgram=\"-1\" analyzerPost=\"0\" analyzerRes=\"2\" analyzerSpeed=\"1\""
+    " analyzerPeak=\"1\" updateCheckOff=\"1\" updateDismissed=\"1.0.5\">"
+    "<PARAM id=\"analyzer_enable\" value=\"0.0\"/><PARAM id=\"band1_enable\" value=\"1.0\"/>"
+    "<PARAM id=\"band1_freq\" value=\"20.0\"/><PARAM id=\"band1_gain\" value=\"-4.5\"/>"
+    "<PARAM id=\"band1_q\" value=\"0.5\"/><PARAM id=\"band2_enable\" value=\"0.0\"/>"
+    "<PARAM id=\"band2_freq\" value=\"20.0\"/><PARAM id=\"band2_gain\" value=\"6.0\"/>"
+    "<PARAM id=\"band2_q\" value=\"2.0\"/><PARAM id=\"band3_enable\" value=\"1.0\"/>"
+    "<PARAM id=\"band3_freq\" value=\"20000.0\"/><PARAM id=\"band3_gain\" value=\"2.5\"/>"
+    "<PARAM id=\"band3_q\" value=\"2.0\"/><PARAM id=\"hpf_enable\" value=\"1.0\"/>"
+    "<PARAM id=\"hpf_freq\" value=\"20.0\"/><PARAM id=\"hpf_slope\" value=\"3.0\"/>"
+    "<PARAM id=\"lpf_enable\" value=\"1.0\"/><PARAM id=\"lpf_freq\" value=\"22000.0\"/>"
+    "<PARAM id=\"lpf_slope\" value=\"0.0\"/><PARAM id=\"output_gain\" value=\"-1.5\"/>"
+    "</PARAMETERS>"
+    "<ABInactive><PARAMETERS presetUser=\"\" presetProgram=\"1\">"
+    "<PARAM id=\"analyzer_enable\" value=\"1.0\"/><PARAM id=\"band1_gain\" value=\"2.0\"/>"
+    "<PARAM id=\"band3_freq\" value=\"6000.0\"/><PARAM id=\"band3_gain\" value=\"-1.5\"/>"
+    "</PARAMETERS></ABInactive>"
+    "</TalvenState>";
+
+juce::MemoryBlock containerOf (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST_F (SessionStateTest, aPinnedSessionLoadsToKnownValuesAndIsSavedBackUnchanged)
+{
+    const auto blob = containerOf (pinnedSession);
+    restore (blob);
+
+    const std::pair<const char*, float> live[] {
+        { "analyzer_enable", 0.0f }, { "band1_freq", 20.0f }, { "band1_gain", -4.5f }, { "band1_q", 0.5f },
+        { "band2_enable", 0.0f }, { "band2_gain", 6.0f }, { "band2_q", 2.0f }, { "band3_freq", 20000.0f },
+        { "band3_gain", 2.5f }, { "band3_q", 2.0f }, { "hpf_enable", 1.0f }, { "hpf_slope", 3.0f },
+        { "lpf_enable", 1.0f }, { "lpf_slope", 0.0f }, { "output_gain", -1.5f },
+    };
+    for (const auto& [id, expected] : live)
+        EXPECT_NEAR (valueOf (*processor, id), expected, 1.0e-3f) << id;
+
+    EXPECT_EQ (selection(), (PresetSelection { PresetSelection::userPreset, "Mine" }));
+    EXPECT_EQ (processor->getCurrentProgram(), 1);
+    EXPECT_EQ (processor->abCompare.getActiveSlot(), 1);
+    EXPECT_EQ (processor->valueTreeState.state["analyzerRes"].toString(), "2");
+    EXPECT_EQ (processor->valueTreeState.state["updateDismissed"].toString(), "1.0.5");
+
+    const auto saved = save (*processor);
+    EXPECT_EQ (std::string (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9), std::string (pinnedSession))
+        << "saved back byte for byte";
+
+    processor->abCompare.toggle();
+    EXPECT_EQ (selection(), (PresetSelection { 1, "" }));
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), 2.0f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band2_gain"), 6.0f) << "a slot lacking a parameter leaves it live";
 }

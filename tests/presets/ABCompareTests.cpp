@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PresetTestProcessor.h"
+#include "support/MessagePump.h"
 
 namespace
 {
@@ -145,4 +146,35 @@ TEST_F (ABCompareTest, aStoredSlotWithStrangeEntriesOnlyChangesKnownParameters)
     EXPECT_FLOAT_EQ (value ("band1_gain"), 18.0f);
     EXPECT_FLOAT_EQ (value ("band3_q"), 4.0f) << "a missing parameter keeps its live value";
     EXPECT_FALSE (processor->valueTreeState.state.getChildWithProperty ("id", "unknown").isValid());
+}
+
+TEST_F (ABCompareTest, anEditJustBeforeACopyKeepsItsOwnUndoStep)
+{
+    edit ("band1_gain", 5.0f);
+    ab().copyCurrentToOther();
+
+    // The message loop runs, as it does after a click: the value-tree state catches up with the edit.
+    const auto treeGain = [this] { return (float) talven::findParamChild (processor->valueTreeState.state, "band1_gain")["value"]; };
+    ASSERT_TRUE (talven::test::pumpMessagesUntil ([&] { return treeGain() == 5.0f; }));
+
+    ASSERT_TRUE (undo().undo());
+    EXPECT_FLOAT_EQ (value ("band1_gain"), 5.0f) << "undoing the copy keeps the edit";
+    EXPECT_FLOAT_EQ ((float) talven::findParamChild (ab().getInactiveState(), "band1_gain")["value"], 0.0f);
+
+    ASSERT_TRUE (undo().undo());
+    EXPECT_FLOAT_EQ (value ("band1_gain"), 0.0f);
+}
+
+TEST_F (ABCompareTest, anEditJustBeforeASwapKeepsItsOwnUndoStep)
+{
+    edit ("band1_gain", 5.0f);
+    ab().toggle();
+    talven::test::pumpMessages (600); // long enough for the value-tree state's slowest catch-up
+
+    ASSERT_TRUE (undo().undo());
+    EXPECT_EQ (ab().getActiveSlot(), 0);
+    EXPECT_FLOAT_EQ (value ("band1_gain"), 5.0f);
+
+    ASSERT_TRUE (undo().undo()) << "the edit is a step of its own";
+    EXPECT_FLOAT_EQ (value ("band1_gain"), 0.0f);
 }

@@ -2,7 +2,10 @@
 
 #include "PresetTestProcessor.h"
 
+#include "support/ScopedEnvironmentVariable.h"
+
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
@@ -20,6 +23,13 @@ protected:
         ASSERT_TRUE (userFolder.dataFolder().createDirectory());
         const auto file = userFolder.presetFile();
         ASSERT_TRUE (file.deleteFile() && file.create() && file.appendData (content, std::strlen (content)));
+    }
+
+    /** Exact bytes, which may hold zeros (UTF-16). */
+    void writePresetBytes (const std::string& content) const
+    {
+        ASSERT_TRUE (userFolder.dataFolder().createDirectory());
+        ASSERT_TRUE (userFolder.presetFile().replaceWithData (content.data(), content.size()));
     }
 
     /** A second instance, as another plug-in in the same or another host. */
@@ -55,6 +65,32 @@ std::string bytesOf (const juce::File& file)
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
     return { static_cast<const char*> (bytes.getData()), bytes.getSize() };
+}
+
+/** The text with a byte-order mark, in UTF-16 of the given byte order. */
+std::string utf16WithMark (const juce::String& text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+
+    for (auto p = text.toUTF16(); ! p.isEmpty(); ++p)
+    {
+        const auto unit = (juce::uint16) *p.getAddress();
+        const char high = (char) (unit >> 8), low = (char) (unit & 0xff);
+        bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+    }
+
+    return bytes;
+}
+
+/** Files in a folder other than the lock file every save keeps there. */
+int dataFilesIn (const juce::File& folder)
+{
+    int count = 0;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        count += file.getFileName() == "UserPresets.lock" ? 0 : 1;
+
+    return count;
 }
 
 juce::StringArray names (std::initializer_list<const char*> list)
@@ -175,7 +211,13 @@ TEST_F (UserPresetStoreTest, damagedFilesAreBackedUpAndNeverLost)
 
     const char* damaged[] { "<Other><Preset name=\"x\"/></Other>", "not xml at all", "<UserPresets><Preset",
                             "<UserPresets>\xff\xfe</UserPresets>", "", deeplyNested.c_str(),
-                            "<UserPresets><?x?> text</UserPresets>" };
+                            "<UserPresets><?x?> text</UserPresets>",
+                            "<!DOCTYPE UserPresets [<!ENTITY name \"Evil\">]><UserPresets><Preset name=\"&name;\"/></UserPresets>",
+                            "<UserPresets><!DOCTYPE UserPresets></UserPresets>",
+                            "text <!DOCTYPE UserPresets><UserPresets/>",
+                            "<!DOCTYPE UserPresets><!DOCTYPE UserPresets><UserPresets/>",
+                            "<!DOCTYPE UserPresets <UserPresets/>",
+                            "\xef\xbb\xbf\xef\xbb\xbf<UserPresets/>" };
 
     for (auto* content : damaged)
     {
@@ -220,7 +262,7 @@ TEST_F (UserPresetStoreTest, aFailedWriteLeavesTheOldFileIntact)
     }
 
     EXPECT_EQ (bytesOf (userFolder.presetFile()), before);
-    EXPECT_EQ (userFolder.dataFolder().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary files left";
+    EXPECT_EQ (dataFilesIn (userFolder.dataFolder()), 1) << "no temporary files left";
 }
 
 TEST_F (UserPresetStoreTest, instancesSharingTheFileKeepEachOthersPresets)
@@ -273,4 +315,243 @@ TEST_F (UserPresetStoreTest, loadingAUserPresetIsOneUndoStepWithItsSelection)
     ASSERT_TRUE (processor->undoManager.redo());
     EXPECT_EQ (selection(), (PresetSelection { PresetSelection::userPreset, "Mine" }));
     EXPECT_FLOAT_EQ (value ("band2_gain"), 5.0f);
+}
+
+
+//==============================================================================
+namespace
+{
+/** Two presets, written out by hand in the format the store writes (declaration, CR LF, two-space indent). */
+const char* const pinnedPresetFile =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "\r\n"
+    "<UserPresets>\r\n"
+    "  <Preset name=\"Warm Vox\">\r\n"
+    "    <PARAMETERS>\r\n"
+    "      <PARAM id=\"analyzer_enable\" value=\"0.0\"/>\r\n"
+    "      <PARAM id=\"band1_enable\" value=\"1.0\"/>\r\n"
+    "      <PARAM id=\"band1_freq\" value=\"200.0\"/>\r\n"
+    "      <PARAM id=\"band1_gain\" value=\"2.5\"/>\r\n"
+    "      <PARAM id=\"band1_q\" value=\"0.5\"/>\r\n"
+    "      <PARAM id=\"band2_enable\" value=\"0.0\"/>\r\n"
+    "      <PARAM id=\"band2_freq\" value=\"1500.0\"/>\r\n"
+    "      <PARAM id=\"band2_gain\" value=\"-4.5\"/>\r\n"
+    "      <PARAM id=\"band2_q\" value=\"2.0\"/>\r\n"
+    "      <PARAM id=\"band3_enable\" value=\"1.0\"/>\r\n"
+    "      <PARAM id=\"band3_freq\" value=\"8000.0\"/>\r\n"
+    "      <PARAM id=\"band3_gain\" value=\"6.0\"/>\r\n"
+    "      <PARAM id=\"band3_q\" value=\"1.0\"/>\r\n"
+    "      <PARAM id=\"hpf_enable\" value=\"1.0\"/>\r\n"
+    "      <PARAM id=\"hpf_freq\" value=\"80.0\"/>\r\n"
+    "      <PARAM id=\"hpf_slope\" value=\"2.0\"/>\r\n"
+    "      <PARAM id=\"lpf_enable\" value=\"0.0\"/>\r\n"
+    "      <PARAM id=\"lpf_freq\" value=\"22000.0\"/>\r\n"
+    "      <PARAM id=\"lpf_slope\" value=\"1.0\"/>\r\n"
+    "      <PARAM id=\"output_gain\" value=\"-1.5\"/>\r\n"
+    "    </PARAMETERS>\r\n"
+    "  </Preset>\r\n"
+    "  <Preset name=\"&#196;rger &amp; Co\">\r\n"
+    "    <PARAMETERS>\r\n"
+    "      <PARAM id=\"band1_gain\" value=\"-12.0\"/>\r\n"
+    "      <PARAM id=\"lpf_enable\" value=\"1.0\"/>\r\n"
+    "      <PARAM id=\"lpf_freq\" value=\"9000.0\"/>\r\n"
+    "      <PARAM id=\"lpf_slope\" value=\"3.0\"/>\r\n"
+    "    </PARAMETERS>\r\n"
+    "  </Preset>\r\n"
+    "</UserPresets>\r\n";
+
+const juce::String umlautName = juce::String::fromUTF8 ("\xc3\x84rger & Co");
+} // namespace
+
+TEST_F (UserPresetStoreTest, aPinnedPresetFileLoadsToKnownValuesAndIsRewrittenUnchanged)
+{
+    writePresetBytes (pinnedPresetFile);
+    processor = anotherInstance();
+    ASSERT_EQ (store().getPresetNames(), juce::StringArray (juce::String ("Warm Vox"), umlautName));
+
+    ASSERT_TRUE (processor->loadUserPreset ("Warm Vox"));
+    const std::pair<const char*, float> warmVox[] {
+        { "analyzer_enable", 0.0f }, { "band1_freq", 200.0f }, { "band1_gain", 2.5f }, { "band1_q", 0.5f },
+        { "band2_enable", 0.0f }, { "band2_freq", 1500.0f }, { "band2_gain", -4.5f }, { "band2_q", 2.0f },
+        { "band3_freq", 8000.0f }, { "band3_gain", 6.0f }, { "hpf_enable", 1.0f }, { "hpf_freq", 80.0f },
+        { "hpf_slope", 2.0f }, { "lpf_freq", 22000.0f }, { "output_gain", -1.5f },
+    };
+    for (const auto& [id, expected] : warmVox)
+        EXPECT_NEAR (value (id), expected, 0.01f) << id;
+
+    ASSERT_TRUE (processor->loadUserPreset (umlautName));
+    EXPECT_FLOAT_EQ (value ("band1_gain"), -12.0f);
+    EXPECT_NEAR (value ("lpf_freq"), 9000.0f, 0.01f);
+    EXPECT_FLOAT_EQ (value ("lpf_slope"), 3.0f);
+    EXPECT_FLOAT_EQ (value ("band2_gain"), 0.0f) << "missing parameters take their defaults";
+
+    ASSERT_TRUE (store().savePreset ("Passing"));
+    ASSERT_TRUE (store().deletePreset ("Passing"));
+    EXPECT_EQ (bytesOf (userFolder.presetFile()), std::string (pinnedPresetFile)) << "written back byte for byte";
+    EXPECT_FALSE (userFolder.backupFile().exists());
+}
+
+TEST_F (UserPresetStoreTest, filesSavedByTextEditorsReadAsTheirList)
+{
+    const juce::String document = juce::String::fromUTF8 (pinnedPresetFile);
+    const auto utf8 = std::string (pinnedPresetFile);
+    const auto withDoctype = document.replace ("?>\r\n", "?>\r\n<!DOCTYPE UserPresets>\r\n");
+
+    const std::pair<const char*, std::string> cases[] {
+        { "UTF-8 with a byte-order mark", "\xef\xbb\xbf" + utf8 },
+        { "UTF-16 little-endian with its mark", utf16WithMark (document, false) },
+        { "UTF-16 big-endian with its mark", utf16WithMark (document, true) },
+        { "a document type line", withDoctype.toStdString() },
+        { "a document type with a system identifier after a comment",
+          document.replace ("?>\r\n", "?>\r\n<!-- saved by hand -->\r\n<!DOCTYPE UserPresets SYSTEM \"presets.dtd\">\r\n").toStdString() },
+        { "all at once", utf16WithMark (withDoctype, false) },
+    };
+
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE (name);
+        writePresetBytes (bytes);
+        processor = anotherInstance();
+        EXPECT_EQ (store().getPresetNames(), juce::StringArray (juce::String ("Warm Vox"), umlautName));
+
+        ASSERT_TRUE (store().savePreset ("Added"));
+        EXPECT_FALSE (userFolder.backupFile().exists()) << "not taken as damaged";
+        EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), juce::StringArray (juce::String ("Warm Vox"), umlautName, juce::String ("Added")));
+    }
+}
+
+TEST_F (UserPresetStoreTest, utf16WithALoneSurrogateIsDamagedAndBackedUp)
+{
+    auto bytes = utf16WithMark ("<UserPresets><Preset name=\"x\"/></UserPresets>", false);
+    bytes.insert (bytes.size() - 30, std::string ("\x00\xd8", 2));
+    writePresetBytes (bytes);
+    processor = anotherInstance();
+
+    EXPECT_TRUE (store().getPresetNames().isEmpty());
+    EXPECT_EQ (bytesOf (userFolder.backupFile()), bytes);
+}
+
+TEST_F (UserPresetStoreTest, aPresetWhoseSaveFailedStaysListedUntilWrittenOrForgotten)
+{
+    ASSERT_TRUE (store().savePreset ("Kept"));
+
+    {
+        const ScopedFileSizeLimit diskFull (16);
+        EXPECT_FALSE (store().savePreset ("Unsaved"));
+    }
+
+    store().refreshFromDisk(); // as opening the browser, or any later save or delete, does
+    EXPECT_EQ (store().getPresetNames(), names ({ "Kept", "Unsaved" }));
+    EXPECT_TRUE (store().isOnDisk ("Kept"));
+    EXPECT_FALSE (store().isOnDisk ("Unsaved"));
+    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "Kept" })) << "the file only has what was written";
+
+    ASSERT_TRUE (store().savePreset ("Next"));
+    EXPECT_TRUE (store().isOnDisk ("Unsaved"));
+    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "Kept", "Unsaved", "Next" }))
+        << "the next successful write stores it too";
+
+    {
+        const ScopedFileSizeLimit diskFull (16);
+        EXPECT_FALSE (store().savePreset ("Dropped"));
+    }
+
+    store().forgetUnsavedPresets();
+    EXPECT_EQ (store().getPresetNames(), names ({ "Kept", "Unsaved", "Next" }));
+}
+
+TEST_F (UserPresetStoreTest, aChangedFileIsNoticedByItsTimeAndSize)
+{
+    auto other = anotherInstance();
+    EXPECT_FALSE (store().refreshIfFileChanged()) << "no file, nothing changed";
+
+    ASSERT_TRUE (other->presetStore.savePreset ("Elsewhere"));
+    EXPECT_TRUE (store().refreshIfFileChanged());
+    EXPECT_EQ (store().getPresetNames(), names ({ "Elsewhere" }));
+    EXPECT_FALSE (store().refreshIfFileChanged()) << "the same list again";
+
+    ASSERT_TRUE (other->presetStore.savePreset ("Second"));
+    EXPECT_TRUE (store().refreshIfFileChanged()) << "within the same second, told apart by the size";
+    EXPECT_EQ (store().getPresetNames(), names ({ "Elsewhere", "Second" }));
+}
+
+TEST_F (UserPresetStoreTest, aLinkedPresetFileIsWrittenThroughTheLink)
+{
+    const auto synced = userFolder.configHome().getSiblingFile ("synced");
+    ASSERT_TRUE (synced.createDirectory());
+    const auto target = synced.getChildFile ("UserPresets.xml");
+    ASSERT_TRUE (target.replaceWithText (pinnedPresetFile, false, false, nullptr));
+    ASSERT_TRUE (userFolder.dataFolder().createDirectory());
+    ASSERT_TRUE (target.createSymbolicLink (userFolder.presetFile(), false));
+    processor = anotherInstance();
+
+    ASSERT_TRUE (store().savePreset ("Synced"));
+
+    EXPECT_TRUE (userFolder.presetFile().isSymbolicLink()) << "the link is kept";
+    EXPECT_EQ (userFolder.presetFile().getLinkedTarget(), target);
+    EXPECT_TRUE (target.loadFileAsString().contains ("name=\"Synced\""));
+    EXPECT_EQ (dataFilesIn (synced), 1) << "no temporary file left beside the target";
+    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), juce::StringArray (juce::String ("Warm Vox"), umlautName, juce::String ("Synced")));
+}
+
+//==============================================================================
+// Two processes saving into one folder at the same moment. The test binary runs itself twice with a
+// filter that selects only PresetSavingProcess, which does nothing unless the variables below are set.
+namespace
+{
+constexpr int presetsPerProcess = 100;
+
+juce::File readyMarker (const juce::String& prefix)
+{
+    return UserPresetStore::getPresetFile().getSiblingFile (prefix + ".ready");
+}
+} // namespace
+
+TEST (PresetSavingProcess, savesItsShareOfPresets)
+{
+    const auto* prefix = std::getenv ("TALVEN_SAVING_PROCESS");
+
+    if (prefix == nullptr)
+        GTEST_SKIP() << "runs only as a child of twoProcessesSavingAtOnceLoseNothing";
+
+    const auto other = juce::String (prefix) == "first" ? "second" : "first";
+    TalvenEQAudioProcessor processor;
+
+    // Both start saving only once both are ready, so their saves overlap.
+    ASSERT_TRUE (readyMarker (prefix).create());
+    for (int wait = 0; ! readyMarker (other).exists(); ++wait)
+    {
+        ASSERT_LT (wait, 60000) << "the other process never started";
+        juce::Thread::sleep (1);
+    }
+
+    for (int i = 0; i < presetsPerProcess; ++i)
+        ASSERT_TRUE (processor.presetStore.savePreset (juce::String (prefix) + " " + juce::String (i))) << i;
+}
+
+TEST_F (UserPresetStoreTest, twoProcessesSavingAtOnceLoseNothing)
+{
+    ASSERT_TRUE (userFolder.dataFolder().createDirectory());
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    std::vector<std::unique_ptr<juce::ChildProcess>> children;
+
+    for (auto* prefix : { "first", "second" })
+    {
+        const talven::test::ScopedEnvironmentVariable role ("TALVEN_SAVING_PROCESS", prefix);
+        children.push_back (std::make_unique<juce::ChildProcess>());
+        ASSERT_TRUE (children.back()->start (juce::StringArray { self, "--gtest_filter=PresetSavingProcess.*" }));
+    }
+
+    for (auto& child : children)
+    {
+        const auto output = child->readAllProcessOutput();
+        EXPECT_EQ (child->getExitCode(), 0u) << output;
+    }
+
+    const auto saved = anotherInstance()->presetStore.getPresetNames();
+    EXPECT_EQ (saved.size(), 2 * presetsPerProcess);
+
+    for (auto* prefix : { "first", "second" })
+        for (int i = 0; i < presetsPerProcess; ++i)
+            EXPECT_TRUE (saved.contains (juce::String (prefix) + " " + juce::String (i))) << prefix << " " << i;
 }

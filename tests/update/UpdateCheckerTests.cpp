@@ -77,28 +77,64 @@ TEST_F (UpdateCheckerOverHttp, givesUpOnAServerThatNeverAnswers)
     EXPECT_TRUE (answer.version.isEmpty());
 }
 
-TEST_F (UpdateCheckerOverHttp, followsAtMostTwoRedirects)
+TEST_F (UpdateCheckerOverHttp, aRedirectToPlainHttpShowsNoNotice)
 {
-    // "/hop/N" redirects to "/hop/N-1"; "/hop/0" is the manifest.
-    LocalHttpServer server ([] (const juce::String& path)
+    LocalHttpServer plain ([] (const juce::String&) { return LocalHttpServer::text (manifestFor ("1.0.5")); });
+
+    // Absolute, as a hostile or broken server would send it; relative, from a plain-http address.
+    for (const auto& location : { plain.urlFor ("/latest.json").toString (false), juce::String ("/served/latest.json") })
     {
-        const auto hopsLeft = path.fromLastOccurrenceOf ("/", false, false).getIntValue();
+        LocalHttpServer redirector ([location] (const juce::String& path)
+        {
+            if (path == "/served/latest.json")
+                return LocalHttpServer::text (manifestFor ("1.0.5"));
 
-        if (hopsLeft == 0)
-            return LocalHttpServer::text (manifestFor ("1.0.5"));
+            auto reply = LocalHttpServer::text ({}, 302);
+            reply.extraHeaders = "Location: " + location + "\r\n";
+            return reply;
+        });
 
-        auto reply = LocalHttpServer::text ({}, 302);
-        reply.extraHeaders = "Location: /hop/" + juce::String (hopsLeft - 1) + "\r\n";
-        return reply;
-    });
-
-    for (const auto& [hops, expectAnswer] : { std::pair { 2, true }, std::pair { 3, false } })
-    {
-        UpdateChecker checker (server.urlFor ("/hop/" + juce::String (hops)));
+        UpdateChecker checker (redirector.urlFor ("/latest.json"));
         checker.startCheck();
         ASSERT_TRUE (waitUntilFinished (checker));
-        EXPECT_EQ (checker.getResult().hasUpdate, expectAnswer) << hops << " redirects";
+        EXPECT_FALSE (checker.getResult().hasUpdate) << location;
+        EXPECT_EQ (redirector.getRequestCount(), 1) << location << ": the redirect is not followed";
     }
+
+    EXPECT_EQ (plain.getRequestCount(), 0);
+}
+
+TEST (UpdateCheckerRedirects, leadOnlyToHttpsAddresses)
+{
+    const juce::URL from ("https://updates.example.com:8443/orvexworks/latest.json");
+    const std::pair<const char*, const char*> cases[] {
+        { "https://cdn.example.com/latest.json", "https://cdn.example.com/latest.json" },
+        { "  HTTPS://cdn.example.com/latest.json ", "HTTPS://cdn.example.com/latest.json" },
+        { "/moved/latest.json", "https://updates.example.com:8443/moved/latest.json" },
+        { "//mirror.example.com/latest.json", "https://mirror.example.com/latest.json" },
+        { "http://cdn.example.com/latest.json", nullptr },
+        { "ftp://cdn.example.com/latest.json", nullptr },
+        { "file:///etc/passwd", nullptr },
+        { "latest.json", nullptr },
+        { "", nullptr },
+    };
+
+    for (const auto& [location, expected] : cases)
+    {
+        const auto target = UpdateChecker::redirectTarget (from, location);
+        EXPECT_EQ (target.has_value(), expected != nullptr) << location;
+
+        if (target.has_value() && expected != nullptr)
+            EXPECT_EQ (target->toString (false), juce::String (expected)) << location;
+    }
+
+    EXPECT_FALSE (UpdateChecker::redirectTarget (juce::URL ("http://updates.example.com/latest.json"), "/moved").has_value())
+        << "a relative redirect keeps the scheme it came from";
+}
+
+TEST (UpdateCheckerVersion, isTheBuildsOwnVersion)
+{
+    EXPECT_STREQ (UpdateChecker::runningVersion, JucePlugin_VersionString);
 }
 
 TEST_F (UpdateCheckerOverHttp, startsOnlyOnce)
