@@ -1,24 +1,11 @@
 #include "dsp/EqEngine.h"
 
-#if ! (defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2))
- #error "The filter kernel is written for SSE2, the x86-64 baseline"
-#endif
-
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace
 {
-using Design = std::array<float, 6>;
-
-constexpr Design identity { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
-
-// The one stage whose output leaves the chain: the last low-pass section.
-constexpr int lastStage = EqEngine::numStages - 1;
-constexpr int lanesPerRegister = 4;
+constexpr int outputGainSlot = EqEngine::numStages;
 
 /** Filter order of a slope choice: 6, 12, 24, 48 dB per octave. */
 int cascadeOrder (int slope) noexcept
@@ -27,48 +14,38 @@ int cascadeOrder (int slope) noexcept
     return orders[juce::jlimit (0, 3, slope)];
 }
 
-/** Q of section k of a Butterworth filter of the given order, in single precision like the rest of the design. */
-float butterworthQ (int order, int k) noexcept
+/** Q of section k of a Butterworth filter of the given order. */
+double butterworthQ (int order, int k) noexcept
 {
-    const auto angle = (float) (2 * k + 1) * juce::MathConstants<float>::pi / (float) (2 * order);
-    return 1.0f / (2.0f * std::cos (angle));
+    return 1.0 / (2.0 * std::cos ((double) (2 * k + 1) * juce::MathConstants<double>::pi / (double) (2 * order)));
 }
 
-Design firstOrderSection (bool isHighPass, float k) noexcept
+double decibelsToGain (float decibels) noexcept
 {
-    if (isHighPass)
-        return { 1.0f, -1.0f, 0.0f, k + 1.0f, k - 1.0f, 0.0f };
-
-    return { k, k, 0.0f, k + 1.0f, k - 1.0f, 0.0f };
+    return juce::Decibels::decibelsToGain ((double) decibels);
 }
 
-Design secondOrderSection (bool isHighPass, float k, float q) noexcept
+void toKernel (const SectionDesign& design, LaneKernel::StageCoefficients& values) noexcept
 {
-    if (isHighPass)
-    {
-        const auto g = 1.0f / (1.0f + k / q + k * k);
-        return { g, -2.0f * g, g, 1.0f, 2.0f * g * (k * k - 1.0f), g * (1.0f - k / q + k * k) };
-    }
-
-    const auto n = 1.0f / k;
-    const auto g = 1.0f / (1.0f + n / q + n * n);
-    return { g, 2.0f * g, g, 1.0f, 2.0f * g * (1.0f - n * n), g * (1.0f - n / q + n * n) };
+    values[LaneKernel::b0] = design.b0;
+    values[LaneKernel::b1] = design.b1;
+    values[LaneKernel::b2] = design.b2;
+    values[LaneKernel::negA1] = -design.a1;
+    values[LaneKernel::negA2] = -design.a2;
+    values[LaneKernel::wet] = design.wet;
+    values[LaneKernel::direct] = design.direct();
 }
 
-/** The stage index of each lane of register r: stages 2r and 2r + 1, two channels each. */
-__m128i stagesOfRegister (int r) noexcept
+bool isBand (int stage) noexcept
 {
-    return _mm_setr_epi32 (2 * r, 2 * r, 2 * r + 1, 2 * r + 1);
+    return stage >= EqEngine::firstBandStage && stage < EqEngine::firstLowPassStage;
 }
 } // namespace
 
 //==============================================================================
 EqEngine::EqEngine()
 {
-    for (auto& stage : stages)
-        stage = new Coefficients (identity);
-
-    packCoefficients();
+    prepare ({ sampleRate, 0, 2 });
 }
 
 void EqEngine::prepare (const juce::dsp::ProcessSpec& spec)
@@ -76,124 +53,166 @@ void EqEngine::prepare (const juce::dsp::ProcessSpec& spec)
     if (spec.sampleRate > 0.0)
         sampleRate = spec.sampleRate;
 
-    for (auto& stage : stages)
-        *stage = identity;
+    glideHalf = std::max (1, juce::roundToInt (0.5 * glideSeconds * sampleRate));
+    kernel.reset();
 
-    outputGain = 1.0f;
-    state1 = {};
-    state2 = {};
-    bandRunning = {};
-    heldBandState = {};
+    for (int stage = 0; stage < numStages; ++stage)
+        place (stage, {});
+
+    outputGain = 1.0;
+    kernel.setGain (outputGain);
+    glideRemaining = {};
     settingsApplied = false;
-    packCoefficients();
 }
 
 void EqEngine::setSettings (const EqSettings& settings) noexcept
 {
-    if (! settingsApplied || settings != current)
-        apply (settings);
-}
+    if (settingsApplied && settings == current)
+        return;
 
-void EqEngine::apply (const EqSettings& settings) noexcept
-{
+    const auto glide = settingsApplied;
+    const auto previous = current;
     current = settings;
     settingsApplied = true;
-    outputGain = juce::Decibels::decibelsToGain (settings.outputGainDb);
 
-    for (int band = 0; band < EqSettings::numBands; ++band)
-        designBand (band, settings.bands[(size_t) band]);
+    const auto targets = design (settings);
+    const bool jumps[] { cornerJumps (previous.highPassFrequency, previous.highPassEnabled, settings.highPassFrequency, settings.highPassEnabled),
+                         cornerJumps (previous.lowPassFrequency, previous.lowPassEnabled, settings.lowPassFrequency, settings.lowPassEnabled) };
 
-    designCascade (0, true, settings.highPassFrequency, settings.highPassSlope, settings.highPassEnabled);
-    designCascade (firstLowPassStage, false, settings.lowPassFrequency, settings.lowPassSlope, settings.lowPassEnabled);
-    packCoefficients();
-}
-
-float EqEngine::limitFrequency (float frequency) const noexcept
-{
-    const auto ceiling = (float) (0.49 * sampleRate);
-    return frequency < 20.0f ? 20.0f : std::min (frequency, ceiling);
-}
-
-void EqEngine::designBand (int band, const BandSettings& settings) noexcept
-{
-    auto& coefficients = *stages[(size_t) (firstBandStage + band)];
-    setBandRunning (band, settings.enabled);
-
-    if (! settings.enabled)
+    for (int stage = 0; stage < numStages; ++stage)
     {
-        coefficients = identity;
-        return;
+        const auto& target = targets[(size_t) stage];
+
+        if (! glide)
+            place (stage, target);
+        else if (target != designs[(size_t) stage])
+            retarget (stage, target, ! isBand (stage) && jumps[stage < firstBandStage ? 0 : 1]);
     }
 
-    coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (sampleRate,
-                                                                             limitFrequency (settings.frequency),
-                                                                             settings.q,
-                                                                             juce::Decibels::decibelsToGain (settings.gainDb));
-}
+    const auto gain = decibelsToGain (settings.outputGainDb);
 
-void EqEngine::designCascade (int firstStage, bool isHighPass, float frequency, int slope, bool enabled) noexcept
-{
-    for (int section = 0; section < sectionsPerCascade; ++section)
-        *stages[(size_t) (firstStage + section)] = identity;
-
-    if (! enabled)
-        return;
-
-    const auto order = cascadeOrder (slope);
-    const auto k = std::tan (juce::MathConstants<float>::pi * limitFrequency (frequency) / (float) sampleRate);
-
-    if (order == 1)
+    if (gain != outputGain || ! glide)
     {
-        *stages[(size_t) firstStage] = firstOrderSection (isHighPass, k);
-        return;
-    }
+        outputGain = gain;
 
-    for (int section = 0; section < order / 2; ++section)
-        *stages[(size_t) (firstStage + section)] = secondOrderSection (isHighPass, k, butterworthQ (order, section));
-}
-
-void EqEngine::setBandRunning (int band, bool shouldRun) noexcept
-{
-    auto& running = bandRunning[(size_t) band];
-
-    if (running == shouldRun)
-        return;
-
-    auto& held = heldBandState[(size_t) band];
-    const auto lane = 2 * (firstBandStage + band);
-    float* live[] { &state1.values[lane], &state1.values[lane + 1], &state2.values[lane], &state2.values[lane + 1] };
-
-    for (size_t i = 0; i < held.size(); ++i)
-    {
-        if (shouldRun)
+        if (glide)
         {
-            *live[i] = held[i];
+            kernel.glideGain (gain, glideHalf);
+            glideRemaining[(size_t) outputGainSlot] = 2 * glideHalf;
         }
         else
         {
-            held[i] = *live[i];
-            *live[i] = 0.0f;
+            kernel.setGain (gain);
+            glideRemaining[(size_t) outputGainSlot] = 0;
         }
     }
-
-    running = shouldRun;
 }
 
-void EqEngine::packCoefficients() noexcept
+bool EqEngine::cornerJumps (float from, bool wasEnabled, float to, bool isEnabled) const noexcept
 {
-    for (int stage = 0; stage < numStages; ++stage)
-    {
-        // Normalised by a0 when assigned: b0, b1, b2, a1, a2.
-        const auto* raw = stages[(size_t) stage]->getRawCoefficients();
+    const auto a = limitFrequency (from), b = limitFrequency (to);
+    return wasEnabled && isEnabled && std::max (a, b) > 2.0 * std::min (a, b);
+}
 
-        for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-        {
-            b0.values[lane] = raw[0];
-            b1.values[lane] = raw[1];
-            b2.values[lane] = raw[2];
-            a1.values[lane] = raw[3];
-            a2.values[lane] = raw[4];
-        }
+void EqEngine::place (int stage, const SectionDesign& target) noexcept
+{
+    designs[(size_t) stage] = target;
+    fadingOut[(size_t) stage] = false;
+    setKernelStage (stage, target);
+    glideRemaining[(size_t) stage] = 0;
+}
+
+void EqEngine::retarget (int stage, const SectionDesign& target, bool jump) noexcept
+{
+    const auto previous = designs[(size_t) stage];
+    designs[(size_t) stage] = target;
+    const SectionDesign identity;
+
+    // Bands glide straight: their band-pass follows the signal whatever it weighs. A cut section leaves by
+    // fading to its input (a corner swept past a tone would ring louder than either end) and comes by sweeping
+    // its corner in from the edge of the band; a corner that moves more than an octave does both.
+    if (isBand (stage))
+        glideStage (stage, target);
+    else if (fadingOut[(size_t) stage])
+        afterFade[(size_t) stage] = target;
+    else if (target == identity || jump)
+        fadeOut (stage, previous, target);
+    else if (previous == identity)
+        fadeIn (stage, target);
+    else
+        glideStage (stage, target);
+}
+
+void EqEngine::fadeOut (int stage, const SectionDesign& from, const SectionDesign& next) noexcept
+{
+    fadingOut[(size_t) stage] = true;
+    afterFade[(size_t) stage] = next;
+    glideStage (stage, from.bypassed());
+}
+
+void EqEngine::fadeIn (int stage, const SectionDesign& target) noexcept
+{
+    setKernelStage (stage, target.transparentLimit());
+    glideStage (stage, target);
+}
+
+void EqEngine::setKernelStage (int stage, const SectionDesign& design) noexcept
+{
+    LaneKernel::StageCoefficients values;
+    toKernel (design, values);
+    kernel.setStage (stage, values);
+}
+
+void EqEngine::glideStage (int stage, const SectionDesign& target) noexcept
+{
+    LaneKernel::StageCoefficients values;
+    toKernel (target, values);
+    kernel.glideStage (stage, values, glideHalf);
+    glideRemaining[(size_t) stage] = 2 * glideHalf;
+}
+
+//==============================================================================
+double EqEngine::limitFrequency (float frequency) const noexcept
+{
+    return frequency < 20.0f ? 20.0 : std::min ((double) frequency, 0.49 * sampleRate);
+}
+
+EqEngine::Designs EqEngine::design (const EqSettings& settings) const noexcept
+{
+    Designs into;
+
+    for (int band = 0; band < EqSettings::numBands; ++band)
+        into[(size_t) (firstBandStage + band)] = designBand (settings.bands[(size_t) band]);
+
+    designCascade (into, 0, true, settings.highPassFrequency, settings.highPassSlope, settings.highPassEnabled);
+    designCascade (into, firstLowPassStage, false, settings.lowPassFrequency, settings.lowPassSlope, settings.lowPassEnabled);
+    return into;
+}
+
+SectionDesign EqEngine::designBand (const BandSettings& settings) const noexcept
+{
+    const auto bell = SectionDesign::bell (limitFrequency (settings.frequency), (double) settings.gainDb,
+                                           (double) settings.q, sampleRate);
+
+    // A band switched off keeps the poles it would have, so that switching it on fades only its input in.
+    return settings.enabled ? bell : SectionDesign::restingBell (bell);
+}
+
+void EqEngine::designCascade (Designs& into, int firstStage, bool isHighPass, float frequency, int slope, bool enabled) const noexcept
+{
+    const auto order = cascadeOrder (slope);
+    const auto corner = limitFrequency (frequency);
+
+    for (int section = 0; section < sectionsPerCascade; ++section)
+    {
+        auto& stage = into[(size_t) (firstStage + section)];
+
+        if (! enabled || section >= std::max (1, order / 2))
+            stage = {};
+        else if (order == 1)
+            stage = SectionDesign::firstOrderCut (isHighPass, corner, sampleRate);
+        else
+            stage = SectionDesign::secondOrderCut (isHighPass, corner, butterworthQ (order, section), sampleRate);
     }
 }
 
@@ -201,144 +220,91 @@ void EqEngine::packCoefficients() noexcept
 void EqEngine::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = std::min (block.getNumChannels(), (size_t) 2);
+    const auto numSamples = (int) block.getNumSamples();
 
-    if (numChannels == 0)
+    if (numChannels == 0 || numSamples == 0)
         return;
 
-    const auto keptState1 = state1;
-    const auto keptState2 = state2;
+    auto* left = block.getChannelPointer (0);
+    auto* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
 
-    if (block.getNumSamples() > 0)
-        runLanes (block.getChannelPointer (0),
-                  numChannels > 1 ? block.getChannelPointer (1) : nullptr,
-                  (int) block.getNumSamples());
-
-    // As after each JUCE filter call: tiny states become zero so silent tails never turn denormal.
-    for (int lane = 0; lane < numLanes; ++lane)
+    for (int done = 0; done < numSamples;)
     {
-        juce::dsp::util::snapToZero (state1.values[lane]);
-        juce::dsp::util::snapToZero (state2.values[lane]);
-    }
-
-    // A mono block never ran channel 1's filters.
-    if (numChannels == 1)
-    {
-        for (int lane = 1; lane < numLanes; lane += 2)
-        {
-            state1.values[lane] = keptState1.values[lane];
-            state2.values[lane] = keptState2.values[lane];
-        }
+        const auto length = runSegment (left + done, right != nullptr ? right + done : nullptr, numSamples - done);
+        done += length;
     }
 }
 
-void EqEngine::runLanes (float* left, float* right, int numSamples) noexcept
+int EqEngine::runSegment (float* left, float* right, int numSamples) noexcept
 {
-    constexpr int numRegisters = numLanes / lanesPerRegister;
+    // Up to the next moment a glide passes its halfway point or arrives, so that it turns and lands exactly.
+    auto length = numSamples;
 
-    __m128 c0[numRegisters], c1[numRegisters], c2[numRegisters], d1[numRegisters], d2[numRegisters];
-    __m128 s1[numRegisters], s2[numRegisters], y[numRegisters];
+    for (const auto remaining : glideRemaining)
+        if (remaining > 0)
+            length = std::min (length, remaining > glideHalf ? remaining - glideHalf : remaining);
 
-    for (int r = 0; r < numRegisters; ++r)
+    const auto gliding = std::any_of (glideRemaining.begin(), glideRemaining.end(), [] (int remaining) { return remaining > 0; });
+    kernel.run (left, right, length, gliding);
+
+    if (! gliding)
+        return length;
+
+    for (int slot = 0; slot <= numStages; ++slot)
     {
-        const auto offset = r * lanesPerRegister;
-        c0[r] = _mm_load_ps (b0.values + offset);
-        c1[r] = _mm_load_ps (b1.values + offset);
-        c2[r] = _mm_load_ps (b2.values + offset);
-        d1[r] = _mm_load_ps (a1.values + offset);
-        d2[r] = _mm_load_ps (a2.values + offset);
-        s1[r] = _mm_load_ps (state1.values + offset);
-        s2[r] = _mm_load_ps (state2.values + offset);
-        y[r] = _mm_setzero_ps();
+        auto& remaining = glideRemaining[(size_t) slot];
+
+        if (remaining > 0)
+        {
+            remaining -= length;
+
+            if (remaining == glideHalf)
+                passHalfway (slot);
+            else if (remaining == 0)
+                arrive (slot);
+        }
     }
 
-    const auto* inputRight = right != nullptr ? right : left;
-    const auto gain = _mm_set1_ps (outputGain);
+    return length;
+}
 
-    // Step t feeds sample t into stage 0 while stage k works on sample t - k. In the first and last steps of
-    // a block a stage whose sample lies outside the block keeps its state (masked), so every block starts
-    // and ends with all stages in step and new coefficients apply from the block's first sample.
-    const auto step = [&] (int t, auto masked)
+void EqEngine::passHalfway (int slot) noexcept
+{
+    if (slot == outputGainSlot)
+        kernel.passGainHalfway();
+    else
+        kernel.passHalfway (slot);
+}
+
+void EqEngine::arrive (int slot) noexcept
+{
+    if (slot == outputGainSlot)
     {
-        const auto hasInput = ! masked || t < numSamples;
-        const auto input = hasInput ? _mm_unpacklo_ps (_mm_load_ss (left + t), _mm_load_ss (inputRight + t))
-                                    : _mm_setzero_ps();
-        __m128 x[numRegisters];
-        x[0] = _mm_movelh_ps (input, y[0]);
-
-        for (int r = 1; r < numRegisters; ++r)
-            x[r] = _mm_shuffle_ps (y[r - 1], y[r], _MM_SHUFFLE (1, 0, 3, 2));
-
-        for (int r = 0; r < numRegisters; ++r)
-        {
-            // Same operation order as juce::dsp::IIR::Filter (transposed direct form II).
-            y[r] = _mm_add_ps (_mm_mul_ps (x[r], c0[r]), s1[r]);
-            auto next1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (x[r], c1[r]), _mm_mul_ps (y[r], d1[r])), s2[r]);
-            auto next2 = _mm_sub_ps (_mm_mul_ps (x[r], c2[r]), _mm_mul_ps (y[r], d2[r]));
-
-            if constexpr (decltype (masked)::value)
-            {
-                const auto stagesHere = stagesOfRegister (r);
-                const auto firstActive = _mm_set1_epi32 (std::max (0, t - numSamples + 1));
-                const auto lastActive = _mm_set1_epi32 (std::min (t, lastStage));
-                const auto idle = _mm_castsi128_ps (_mm_or_si128 (_mm_cmpgt_epi32 (firstActive, stagesHere),
-                                                                  _mm_cmpgt_epi32 (stagesHere, lastActive)));
-                next1 = _mm_or_ps (_mm_andnot_ps (idle, next1), _mm_and_ps (idle, s1[r]));
-                next2 = _mm_or_ps (_mm_andnot_ps (idle, next2), _mm_and_ps (idle, s2[r]));
-            }
-
-            s1[r] = next1;
-            s2[r] = next2;
-        }
-
-        if (! masked || t >= lastStage)
-        {
-            const auto out = _mm_mul_ps (y[lastStage / 2], gain);
-            _mm_store_ss (left + t - lastStage, out);
-
-            if (right != nullptr)
-                _mm_store_ss (right + t - lastStage, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
-        }
-    };
-
-    const auto numSteps = numSamples + lastStage;
-    int t = 0;
-
-    for (; t < lastStage; ++t)
-        step (t, std::true_type {});
-
-    for (; t < numSamples; ++t)
-        step (t, std::false_type {});
-
-    for (; t < numSteps; ++t)
-        step (t, std::true_type {});
-
-    for (int r = 0; r < numRegisters; ++r)
-    {
-        _mm_store_ps (state1.values + r * lanesPerRegister, s1[r]);
-        _mm_store_ps (state2.values + r * lanesPerRegister, s2[r]);
+        kernel.setGain (outputGain);
+        return;
     }
+
+    if (fadingOut[(size_t) slot])
+    {
+        // Faded out: the section becomes the identity, which needs the input history as its output history.
+        fadingOut[(size_t) slot] = false;
+        setKernelStage (slot, {});
+        kernel.alignStageOutputWithInput (slot);
+
+        if (afterFade[(size_t) slot] != SectionDesign {})
+            fadeIn (slot, afterFade[(size_t) slot]);
+
+        return;
+    }
+
+    setKernelStage (slot, designs[(size_t) slot]);
+
+    // A band faded out rests: its band-pass no longer takes input and forgets what it held.
+    if (isBand (slot) && designs[(size_t) slot] == SectionDesign::restingBell (designs[(size_t) slot]))
+        kernel.clearStageState (slot);
 }
 
 //==============================================================================
-namespace
-{
-// A section's |H|² from phi = sin²(w/2): the value of its polynomials on the unit circle, written so
-// that it stays accurate at low frequencies and needs no complex arithmetic.
-double sectionPowerAt (const juce::dsp::IIR::Coefficients<float>& section, double phi) noexcept
-{
-    const auto& c = section.coefficients;
-    const auto second = section.getFilterOrder() >= 2;
-    const double b0 = c[0], b1 = c[1], b2 = second ? c[2] : 0.0;
-    const double a1 = second ? c[3] : c[2], a2 = second ? c[4] : 0.0;
-
-    const auto numerator = juce::square (b0 + b1 + b2) - 4.0 * (b0 * b1 + 4.0 * b0 * b2 + b1 * b2) * phi
-                           + 16.0 * b0 * b2 * phi * phi;
-    const auto denominator = juce::square (1.0 + a1 + a2) - 4.0 * (a1 + 4.0 * a2 + a1 * a2) * phi
-                             + 16.0 * a2 * phi * phi;
-    return denominator > 0.0 ? juce::jmax (numerator, 0.0) / denominator : 0.0;
-}
-} // namespace
-
 double EqEngine::magnitudeDbAt (double frequency) const noexcept
 {
     const auto f = juce::jlimit (0.0, sampleRate * 0.5, frequency);
@@ -347,8 +313,8 @@ double EqEngine::magnitudeDbAt (double frequency) const noexcept
     const auto phi = halfAngleSine * halfAngleSine;
     auto power = 1.0;
 
-    for (const auto& stage : stages)
-        power *= sectionPowerAt (*stage, phi);
+    for (const auto& stage : designs)
+        power *= stage.powerAt (phi);
 
-    return juce::Decibels::gainToDecibels (std::sqrt (power) * (double) outputGain);
+    return juce::Decibels::gainToDecibels (std::sqrt (power) * outputGain);
 }

@@ -3,7 +3,8 @@
 namespace talven::test
 {
 /** Counts heap allocations and frees made by the calling thread while an instance lives. The dsp test
-    program replaces every form of the global operator new and delete to feed it. */
+    program replaces every form of the global operator new and delete, and with glibc outside the sanitizer
+    builds also malloc, calloc, realloc, the aligned forms and free, to feed it. */
 class AllocationCounter
 {
 public:
@@ -12,6 +13,9 @@ public:
 
     int allocations() const noexcept;
     int frees() const noexcept;
+
+    /** True where malloc, realloc and free are counted too, not only new and delete. */
+    static bool countsCAllocator() noexcept;
 
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;

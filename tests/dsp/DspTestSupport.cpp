@@ -1,4 +1,5 @@
 #include "dsp/DspTestSupport.h"
+#include "dsp/ReferenceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -142,5 +143,77 @@ void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float am
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+}
+
+std::vector<double> fadedInSine (double frequency, double amplitude, double sampleRate, int numSamples, double fadeInSeconds)
+{
+    std::vector<double> samples ((size_t) numSamples);
+    const auto fadeSamples = fadeInSeconds * sampleRate;
+
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto t = (double) i;
+        const auto fade = t < fadeSamples ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * t / fadeSamples) : 1.0;
+        samples[i] = fade * amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * t / sampleRate);
+    }
+
+    return samples;
+}
+
+std::vector<double> renderThroughProcessor (TalvenEQAudioProcessor& processor, const std::vector<double>& input,
+                                            int blockSize, const std::function<void (int)>& beforeBlock)
+{
+    std::vector<double> output (input.size());
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < (int) input.size(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, (int) input.size() - start);
+
+        if (beforeBlock)
+            beforeBlock (start);
+
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, length);
+
+        for (int i = 0; i < length; ++i)
+            block.setSample (0, i, (float) input[(size_t) (start + i)]);
+
+        block.copyFrom (1, 0, block, 0, 0, length);
+        processor.processBlock (block, midi);
+
+        for (int i = 0; i < length; ++i)
+            output[(size_t) (start + i)] = block.getSample (0, i);
+    }
+
+    return output;
+}
+
+double rmsDbfs (const std::vector<double>& samples, int begin, int end)
+{
+    double sum = 0.0;
+
+    for (auto i = begin; i < end; ++i)
+        sum += samples[(size_t) i] * samples[(size_t) i];
+
+    const auto rms = std::sqrt (sum / std::max (1, end - begin));
+    return rms > 0.0 ? 20.0 * std::log10 (rms * std::sqrt (2.0)) : -400.0;
+}
+
+double peakOf (const std::vector<double>& samples, int begin, int end)
+{
+    double peak = 0.0;
+
+    for (auto i = begin; i < end; ++i)
+        peak = std::max (peak, std::abs (samples[(size_t) i]));
+
+    return peak;
+}
+
+std::vector<double> contentAbove (std::vector<double> samples, double cornerHz, double sampleRate)
+{
+    auto meter = ReferenceChain::highPassMeter (cornerHz, sampleRate);
+    meter.process (samples);
+    return samples;
 }
 } // namespace talven::test

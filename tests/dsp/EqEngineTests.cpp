@@ -1,8 +1,10 @@
 #include "dsp/DspTestSupport.h"
 #include "dsp/EqEngine.h"
+#include "dsp/ReferenceChain.h"
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <functional>
 
 using talven::test::referenceResponseDb;
@@ -17,49 +19,54 @@ EqEngine preparedEngine (double sampleRate, const EqSettings& settings)
     return engine;
 }
 
-/** The straightforward path: one JUCE filter per stage and channel, each run over the whole block in turn,
-    with the engine's numbers copied in before every block. */
-class PerStageReference
+/** Settings that use every kind of stage, with low corners and high Q where precision matters. */
+std::vector<EqSettings> demandingSettings()
 {
-public:
-    PerStageReference()
+    std::vector<EqSettings> all;
+
+    for (int slope = 0; slope < 4; ++slope)
     {
-        for (auto& stage : filters)
-            for (auto& filter : stage)
-                filter.coefficients = new EqEngine::Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        EqSettings settings;
+        settings.bands[0] = { 20.0f + 7.0f * (float) slope, 18.0f, 10.0f, slope != 2 };
+        settings.bands[1] = { 900.0f, -18.0f, 0.3f + (float) slope, true };
+        settings.bands[2] = { 9000.0f, 12.0f, 2.0f, slope != 1 };
+        settings.highPassEnabled = settings.lowPassEnabled = true;
+        settings.highPassSlope = slope;
+        settings.lowPassSlope = 3 - slope;
+        settings.highPassFrequency = 20.0f + 10.0f * (float) slope;
+        settings.lowPassFrequency = 3000.0f + 4000.0f * (float) slope;
+        settings.outputGainDb = (float) slope * 3.0f - 5.0f;
+        all.push_back (settings);
     }
 
-    void process (const EqEngine& engine, juce::AudioBuffer<float>& buffer)
+    return all;
+}
+
+/** The largest difference per sample between processing noise in the given block sizes and the given
+    per-channel processors, channel 1 skipped in mono blocks. */
+float worstDifference (const std::function<void (juce::AudioBuffer<float>&)>& process,
+                       const std::function<void (juce::AudioBuffer<float>&)>& expect, int numBlocks)
+{
+    const int blockSizes[] { 512, 1, 7, 0, 333, 1000, 64, 13, 2, 511 };
+    juce::Random random (7);
+    auto worst = 0.0f;
+
+    for (int block = 0; block < numBlocks; ++block)
     {
-        // JUCE's blocks refuse channel pointers of empty blocks, and an empty block has nothing to filter.
-        if (buffer.getNumSamples() == 0)
-            return;
+        const auto numChannels = (block / 10) % 4 == 2 ? 1 : 2;
+        juce::AudioBuffer<float> input (numChannels, blockSizes[(size_t) block % std::size (blockSizes)]);
+        talven::test::fillNoise (input, random, 0.5f);
+        juce::AudioBuffer<float> expected (input);
+        expect (expected);
+        process (input);
 
-        const auto& settings = engine.getSettings();
-        juce::dsp::AudioBlock<float> block (buffer);
-
-        for (int stage = 0; stage < EqEngine::numStages; ++stage)
-        {
-            const auto band = stage - EqEngine::firstBandStage;
-
-            if (band >= 0 && band < EqSettings::numBands && ! settings.bands[(size_t) band].enabled)
-                continue;
-
-            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            {
-                auto& filter = filters[(size_t) stage][(size_t) channel];
-                *filter.coefficients = engine.getStageCoefficients (stage);
-                auto channelBlock = block.getSingleChannelBlock ((size_t) channel);
-                filter.process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
-            }
-        }
-
-        block.multiplyBy (engine.getOutputGain());
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (input.getSample (channel, i) - expected.getSample (channel, i)));
     }
 
-private:
-    std::array<std::array<juce::dsp::IIR::Filter<float>, 2>, EqEngine::numStages> filters;
-};
+    return worst;
+}
 } // namespace
 
 TEST (EqSettings, AnyFieldChangedMakesTheSnapshotDiffer)
@@ -87,80 +94,82 @@ TEST (EqSettings, AnyFieldChangedMakesTheSnapshotDiffer)
     }
 }
 
-TEST (EqEngine, KernelMatchesPerStageJuceFiltersAcrossChangingSettings)
+TEST (EqEngine, FiltersLikeAnIndependentDoublePrecisionChain)
 {
-    constexpr double sampleRate = 48000.0;
-    EqEngine engine;
-    engine.prepare ({ sampleRate, 512, 2 });
-    PerStageReference reference;
-    juce::Random random (7);
-    juce::ScopedNoDenormals noDenormals;
-
-    // High Q and low frequencies, slopes and switches changing between blocks, odd and empty blocks, and a
-    // stretch of mono blocks that must leave channel 1's states alone.
-    const int blockSizes[] { 512, 1, 7, 0, 333, 1000, 64, 13, 2, 511 };
-    float worst = 0.0f;
-
-    for (int block = 0; block < 120; ++block)
+    // Odd and empty blocks, and a stretch of mono blocks that must leave channel 1's states alone.
+    for (const auto sampleRate : { 44100.0, 192000.0 })
     {
-        EqSettings settings;
-        settings.bands[0] = { 20.0f + 5.0f * (float) (block % 9), 18.0f, 10.0f, block % 11 != 3 };
-        settings.bands[1] = { 60.0f + (float) block, -18.0f, 8.0f, block % 7 < 5 };
-        settings.bands[2] = { 9000.0f - 50.0f * (float) block, 12.0f, 0.3f + 0.08f * (float) (block % 5), true };
-        settings.highPassEnabled = block % 13 != 0;
-        settings.highPassSlope = (block / 3) % 4;
-        settings.highPassFrequency = 20.0f + (float) (block % 17);
-        settings.lowPassEnabled = block % 5 != 0;
-        settings.lowPassSlope = (block / 5) % 4;
-        settings.lowPassFrequency = 1000.0f + 150.0f * (float) block;
-        settings.outputGainDb = (float) (block % 9) - 4.0f;
-        engine.setSettings (settings);
-
-        const auto numChannels = (block / 10) % 4 == 2 ? 1 : 2;
-        juce::AudioBuffer<float> input (numChannels, blockSizes[(size_t) block % std::size (blockSizes)]);
-        talven::test::fillNoise (input, random, 0.5f);
-
-        juce::AudioBuffer<float> expected (input);
-        reference.process (engine, expected);
-        engine.process (juce::dsp::AudioBlock<float> (input));
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                worst = std::max (worst, std::abs (input.getSample (channel, i) - expected.getSample (channel, i)));
+        for (const auto& settings : demandingSettings())
+        {
+            auto engine = preparedEngine (sampleRate, settings);
+            std::array<talven::test::ReferenceChain, 2> reference { talven::test::ReferenceChain (settings, sampleRate),
+                                                                    talven::test::ReferenceChain (settings, sampleRate) };
+            const auto worst = worstDifference ([&] (juce::AudioBuffer<float>& b) { engine.process (juce::dsp::AudioBlock<float> (b)); },
+                                                [&] (juce::AudioBuffer<float>& b)
+                                                {
+                                                    for (int channel = 0; channel < b.getNumChannels(); ++channel)
+                                                        for (int i = 0; i < b.getNumSamples(); ++i)
+                                                            b.setSample (channel, i, (float) reference[(size_t) channel].process (b.getSample (channel, i)));
+                                                },
+                                                80);
+            EXPECT_LE (worst, 2.0e-6f) << sampleRate << " Hz, high-pass slope " << settings.highPassSlope;
+        }
     }
+}
 
-    RecordProperty ("worstDifference", juce::String (worst).toStdString());
-    EXPECT_LE (worst, 1.0e-5f);
+TEST (EqEngine, EveryInstructionSetFiltersAlike)
+{
+    // Settings move every few blocks, so that glides, switches and slope changes run on every path.
+    const auto all = demandingSettings();
+
+    for (const auto instructions : LaneKernel::available())
+    {
+        EqEngine portable, other;
+        portable.useInstructions (LaneKernel::Instructions::portable);
+        other.useInstructions (instructions);
+
+        for (auto* engine : { &portable, &other })
+            engine->prepare ({ 96000.0, 512, 2 });
+
+        int block = 0;
+        const auto run = [&] (EqEngine& engine, juce::AudioBuffer<float>& buffer)
+        {
+            engine.setSettings (all[(size_t) (block / 3) % all.size()]);
+            engine.process (juce::dsp::AudioBlock<float> (buffer));
+        };
+
+        const auto worst = worstDifference ([&] (juce::AudioBuffer<float>& b) { run (other, b); ++block; },
+                                            [&] (juce::AudioBuffer<float>& b) { run (portable, b); }, 200);
+        EXPECT_LE (worst, 1.0e-6f) << "instruction set " << (int) instructions;
+    }
 }
 
 TEST (EqEngine, DesignsMatchDoublePrecisionPrototypes)
 {
-    const double sampleRates[] { 44100.0, 48000.0, 96000.0 };
+    const double sampleRates[] { 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 };
 
     for (const auto sampleRate : sampleRates)
     {
         for (int slope = 0; slope < 4; ++slope)
         {
             EqSettings settings;
-            settings.bands[0] = { 90.0f, 9.0f, 4.0f, true };
+            settings.bands[0] = { 20.0f, 9.0f, 4.0f, true };
             settings.bands[1] = { 1200.0f, -15.0f, 0.5f, true };
             settings.bands[2] = { 7000.0f, 6.0f, 2.0f, true };
             settings.highPassEnabled = settings.lowPassEnabled = true;
             settings.highPassSlope = settings.lowPassSlope = slope;
-            // Corners low enough to matter but where single-precision coefficients still hold the poles
-            // near z = 1 to 0.05 dB (a 20 Hz corner at 96 kHz and above drifts by tenths of a dB).
-            settings.highPassFrequency = 150.0f;
+            settings.highPassFrequency = 20.0f;
             settings.lowPassFrequency = 15000.0f;
             settings.outputGainDb = -3.5f;
             const auto engine = preparedEngine (sampleRate, settings);
 
-            for (double frequency = 20.0; frequency < 0.49 * sampleRate; frequency *= 1.1)
+            for (double frequency = 10.0; frequency < 0.49 * sampleRate; frequency *= 1.1)
             {
                 const auto expected = referenceResponseDb (settings, sampleRate, frequency);
 
                 if (expected > -60.0)
                 {
-                    EXPECT_NEAR (engine.magnitudeDbAt (frequency), expected, 0.05)
+                    EXPECT_NEAR (engine.magnitudeDbAt (frequency), expected, 0.001)
                         << sampleRate << " Hz, slope " << slope << ", at " << frequency << " Hz";
                 }
             }
@@ -168,13 +177,14 @@ TEST (EqEngine, DesignsMatchDoublePrecisionPrototypes)
     }
 }
 
-TEST (EqEngine, TotalResponseEqualsTheProductOfEachStagesOwnMagnitude)
+TEST (EqEngine, TotalResponseEqualsTheProductOfEachStagesOwnResponse)
 {
     for (const auto sampleRate : { 44100.0, 192000.0 })
     {
         EqSettings settings;
         settings.bands[0] = { 20.0f, 18.0f, 10.0f, true };
         settings.bands[1] = { 900.0f, -18.0f, 0.3f, true };
+        settings.bands[2].enabled = false;
         settings.highPassEnabled = settings.lowPassEnabled = true;
         settings.highPassFrequency = 20.0f;
         settings.highPassSlope = 3;
@@ -185,15 +195,22 @@ TEST (EqEngine, TotalResponseEqualsTheProductOfEachStagesOwnMagnitude)
 
         for (double frequency = 1.0; frequency < 0.5 * sampleRate; frequency *= 1.05)
         {
-            auto magnitude = (double) juce::Decibels::decibelsToGain (settings.outputGainDb);
+            // Each stage heard as dry·x + wet·B/A·x, evaluated on the unit circle directly.
+            const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / sampleRate);
+            std::complex<double> response (engine.getOutputGain());
 
             for (int stage = 0; stage < EqEngine::numStages; ++stage)
-                magnitude *= engine.getStageCoefficients (stage).getMagnitudeForFrequency (frequency, sampleRate);
+            {
+                const auto& d = engine.getStageDesign (stage);
+                response *= d.dry + d.wet * (d.b0 + z1 * (d.b1 + z1 * d.b2)) / (1.0 + z1 * (d.a1 + z1 * d.a2));
+            }
 
-            const auto expected = juce::Decibels::gainToDecibels (magnitude);
+            const auto expected = juce::Decibels::gainToDecibels (std::abs (response));
 
             if (expected > -90.0)
+            {
                 EXPECT_NEAR (engine.magnitudeDbAt (frequency), expected, 1.0e-6) << sampleRate << " Hz at " << frequency;
+            }
         }
     }
 }
@@ -205,14 +222,11 @@ TEST (EqEngine, FlatBandsIdleCutsAndGainOnlyShiftTheLevel)
     const auto engine = preparedEngine (48000.0, settings);
 
     for (const auto frequency : { 0.0, 20.0, 120.0, 1000.0, 5000.0, 20000.0, 24000.0 })
-        EXPECT_NEAR (engine.magnitudeDbAt (frequency), -24.0, 1.0e-4) << frequency;
+        EXPECT_NEAR (engine.magnitudeDbAt (frequency), -24.0, 1.0e-9) << frequency;
 
-    // The idle cascades hold the identity exactly.
+    // The cascades are switched off: their sections are the identity.
     for (int stage : { 0, 1, 2, 3, 7, 8, 9, 10 })
-    {
-        const auto* raw = engine.getStageCoefficients (stage).getRawCoefficients();
-        EXPECT_EQ (std::vector<float> (raw, raw + 5), (std::vector<float> { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f })) << stage;
-    }
+        EXPECT_TRUE (engine.getStageDesign (stage) == SectionDesign {}) << stage;
 }
 
 TEST (EqEngine, CutSlopesFallAsDesigned)
@@ -246,8 +260,8 @@ TEST (EqEngine, CutSlopesFallAsDesigned)
 
         const auto firstStage = c.highPass ? 0 : EqEngine::firstLowPassStage;
 
-        for (int section = c.sectionsInUse; section < EqEngine::sectionsPerCascade; ++section)
-            EXPECT_EQ (engine.getStageCoefficients (firstStage + section).getRawCoefficients()[0], 1.0f);
+        for (int section = 0; section < EqEngine::sectionsPerCascade; ++section)
+            EXPECT_EQ (engine.getStageDesign (firstStage + section) == SectionDesign {}, section >= c.sectionsInUse);
 
         // A switched-off cascade contributes exactly nothing.
         (c.highPass ? settings.highPassEnabled : settings.lowPassEnabled) = false;
@@ -278,7 +292,7 @@ TEST (EqEngine, FrequenciesAreLimitedToTheDesignRange)
     const auto b = preparedEngine (44100.0, limited);
 
     for (int stage = 0; stage < EqEngine::numStages; ++stage)
-        EXPECT_EQ (a.getStageCoefficients (stage).coefficients, b.getStageCoefficients (stage).coefficients) << stage;
+        EXPECT_TRUE (a.getStageDesign (stage) == b.getStageDesign (stage)) << stage;
 
     EqSettings lowPassOnly;
     lowPassOnly.lowPassEnabled = true;
@@ -286,7 +300,45 @@ TEST (EqEngine, FrequenciesAreLimitedToTheDesignRange)
     EXPECT_NEAR (preparedEngine (44100.0, lowPassOnly).magnitudeDbAt (21609.0), -3.01, 0.05);
 }
 
-TEST (EqEngine, ApplyingOnlyWhenTheSnapshotChangesKeepsFilterStates)
+TEST (EqEngine, GlidesArriveExactlyOnTheStaticDesign)
+{
+    // One engine moves from A to B; another starts on B. Once the glide is over both run the same numbers,
+    // so their outputs meet as the first one's history dies away.
+    const auto all = demandingSettings();
+    EqEngine moved, direct;
+    moved.prepare ({ 48000.0, 512, 2 });
+    moved.setSettings (all[0]);
+    direct.prepare ({ 48000.0, 512, 2 });
+    direct.setSettings (all[3]);
+
+    juce::Random random (5);
+    juce::AudioBuffer<float> a (2, 480);
+    juce::ScopedNoDenormals noDenormals;
+    auto worstAtEnd = 0.0f;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block == 20)
+            moved.setSettings (all[3]);
+
+        talven::test::fillNoise (a, random, 0.5f);
+        juce::AudioBuffer<float> b (a);
+        moved.process (juce::dsp::AudioBlock<float> (a));
+        direct.process (juce::dsp::AudioBlock<float> (b));
+
+        if (block >= 390)
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < a.getNumSamples(); ++i)
+                    worstAtEnd = std::max (worstAtEnd, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+    }
+
+    EXPECT_LE (worstAtEnd, 1.0e-6f);
+
+    for (const auto frequency : { 20.0, 100.0, 1000.0, 10000.0 })
+        EXPECT_EQ (moved.magnitudeDbAt (frequency), direct.magnitudeDbAt (frequency));
+}
+
+TEST (EqEngine, ChangesGlideAndPrepareStartsAfresh)
 {
     EqSettings boosted;
     boosted.bands[1].gainDb = 12.0f;
@@ -297,13 +349,29 @@ TEST (EqEngine, ApplyingOnlyWhenTheSnapshotChangesKeepsFilterStates)
     impulse.setSample (0, 0, 1.0f);
     engine.process (juce::dsp::AudioBlock<float> (impulse));
 
-    // An equal snapshot changes nothing; a new one takes over with the ringing state intact, as a step.
+    // An equal snapshot changes nothing; a new one takes over with the ringing state intact.
     engine.setSettings (boosted);
     juce::AudioBuffer<float> tail (2, 8);
     tail.clear();
     engine.process (juce::dsp::AudioBlock<float> (tail));
     EXPECT_NE (tail.getSample (0, 0), 0.0f);
     EXPECT_EQ (tail.getSample (1, 0), 0.0f);
+
+    // A change of output gain arrives over the glide, not at once.
+    auto quieter = boosted;
+    quieter.outputGainDb = -24.0f;
+    engine.setSettings (quieter);
+    juce::AudioBuffer<float> ones (1, 4);
+
+    for (int i = 0; i < 4; ++i)
+        ones.setSample (0, i, 1.0f);
+
+    engine.prepare ({ 96000.0, 512, 1 });
+    engine.setSettings ({});
+    engine.setSettings ([] { EqSettings s; s.outputGainDb = -24.0f; return s; }());
+    engine.process (juce::dsp::AudioBlock<float> (ones));
+    EXPECT_GT (ones.getSample (0, 3), 0.9f) << "the gain moves a little per sample";
+    EXPECT_LT (ones.getSample (0, 3), ones.getSample (0, 0));
 
     engine.prepare ({ 96000.0, 512, 2 });
     engine.setSettings (boosted);

@@ -119,8 +119,9 @@ TEST_F (ProcessorAudio, FlatSettingsPassAudioUnchanged)
 
 TEST_F (ProcessorAudio, MonoBufferUpdatesOnlyChannelZero)
 {
-    processor.prepareToPlay (48000.0, 128);
+    // Set before prepareToPlay, so that the gain stands from the first sample instead of gliding there.
     setParameter (processor, "output_gain", 6.0f);
+    processor.prepareToPlay (48000.0, 128);
 
     juce::AudioBuffer<float> stereo (2, 128);
     stereo.clear();
@@ -285,12 +286,24 @@ TEST_F (ProcessorAudio, AllocationCounterSeesAllocations)
     delete[] array;
     EXPECT_EQ (counter.allocations(), 1);
     EXPECT_EQ (counter.frees(), 1);
+
+    if (! talven::test::AllocationCounter::countsCAllocator())
+        return;
+
+    // JUCE's heap blocks use the C allocator directly.
+    const talven::test::AllocationCounter cCounter;
+    {
+        juce::HeapBlock<float> block (16);
+        block.realloc (4096);
+    }
+    EXPECT_EQ (cCounter.allocations(), 2);
+    EXPECT_EQ (cCounter.frees(), 1);
 }
 
 TEST_F (ProcessorAudio, LevelCellsHoldBlockPeaksAndClampChannels)
 {
-    processor.prepareToPlay (48000.0, 32);
     setParameter (processor, "output_gain", -6.0f);
+    processor.prepareToPlay (48000.0, 32);
     juce::AudioBuffer<float> buffer (2, 32);
     buffer.clear();
     buffer.setSample (0, 3, -1.0f);
