@@ -87,7 +87,7 @@ void paintGraph (benchmark::State& state, bool moveBand)
     GraphComponent graph (processor);
     graph.setLookAndFeel (&lookAndFeel);
     graph.setSize (graphWidth, graphHeight);
-    graph.timerCallback();
+    graph.tick();
 
     juce::Image image (juce::Image::ARGB, graphWidth, graphHeight, true);
     float frequency = 1000.0f;
@@ -119,7 +119,7 @@ void BM_MeterPaint (benchmark::State& state)
     meter.setSize (meterWidth, meterHeight);
 
     for (int tick = 0; tick < 3; ++tick)
-        meter.timerCallback();
+        meter.tick();
 
     paintRepeatedly (state, meter);
 }

@@ -79,14 +79,9 @@ GraphComponent::GraphComponent (TalvenEQAudioProcessor& processorToShow)
     state.setProperty (analyzerSpeedProperty, 1, nullptr);
     state.setProperty (analyzerPeakProperty, false, nullptr);
     repaint();
-
-    startTimer (tickMilliseconds);
 }
 
-GraphComponent::~GraphComponent()
-{
-    stopTimer();
-}
+GraphComponent::~GraphComponent() = default;
 
 //==============================================================================
 float GraphComponent::frequencyToX (float frequency) const noexcept
@@ -197,7 +192,7 @@ void GraphComponent::resized()
     layoutNodes();
 }
 
-void GraphComponent::timerCallback()
+void GraphComponent::tick()
 {
     layoutNodes();
     repaint();

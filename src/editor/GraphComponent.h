@@ -5,6 +5,7 @@
 #include "dsp/EqEngine.h"
 #include "editor/AnalyserTraceRenderer.h"
 #include "editor/BandNode.h"
+#include "editor/OnScreenTimer.h"
 
 #include <array>
 #include <memory>
@@ -21,8 +22,7 @@ class TalvenEQAudioProcessor;
     Message thread only. It reads the processor's parameters, settings snapshot, analyser and sample rate,
     and writes only the analyser's spectrum and the "analyzer…" properties of the state tree.
 */
-class GraphComponent : public juce::Component,
-                       public juce::Timer
+class GraphComponent : public juce::Component
 {
 public:
     static constexpr int tickMilliseconds = 33;
@@ -38,8 +38,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Places the nodes on the current curve and repaints. */
-    void timerCallback() override;
+    /** Places the nodes on the current curve and repaints; every 33 ms once the graph is on the screen. */
+    void tick();
 
     juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
     float frequencyToX (float frequency) const noexcept;
@@ -101,6 +101,7 @@ private:
     AnalyserTraceRenderer analyserTrace;
     std::vector<juce::Point<float>> analyserPoints;
     std::vector<float> curveY;   // the curve's y at each whole column of the plot, from its left edge
+    talven::OnScreenTimer timer { *this, tickMilliseconds, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphComponent)
 };

@@ -68,20 +68,16 @@ LevelMeter::LevelMeter (const MeterSource& meterSource)
     level.fill (-100.0f);
     peak.fill (-100.0f);
     setInterceptsMouseClicks (false, false);
-    startTimer (tickMilliseconds);
 }
 
-LevelMeter::~LevelMeter()
-{
-    stopTimer();
-}
+LevelMeter::~LevelMeter() = default;
 
 float LevelMeter::levelToProportion (float levelDb) noexcept
 {
     return juce::jlimit (0.0f, 1.0f, (topDb - levelDb) / meterRangeDb);
 }
 
-void LevelMeter::timerCallback()
+void LevelMeter::tick()
 {
     const std::array<float, numChannels> x {
         juce::Decibels::gainToDecibels (source.getLevel (false, 0)),

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "dsp/MeterSource.h"
+#include "editor/OnScreenTimer.h"
 
 #include <array>
 
@@ -13,8 +14,7 @@
 
     Message thread only. It takes no mouse input.
 */
-class LevelMeter : public juce::Component,
-                   public juce::Timer
+class LevelMeter : public juce::Component
 {
 public:
     /** A peak readout that jumps up at once, keeps a new maximum for 30 ticks and afterwards shows the
@@ -43,8 +43,9 @@ public:
     explicit LevelMeter (const MeterSource& source);
     ~LevelMeter() override;
 
-    /** One poll of the source: smooths the levels, advances the peak holds and readouts, and repaints. */
-    void timerCallback() override;
+    /** One poll of the source: smooths the levels, advances the peak holds and readouts, and repaints;
+        every 33 ms once the meter is on the screen. */
+    void tick();
 
     void paint (juce::Graphics&) override;
 
@@ -76,6 +77,7 @@ private:
     std::array<float, numChannels> peak;
     std::array<int, numChannels> hold {};
     LevelReadout inReadout, outReadout;
+    talven::OnScreenTimer timer { *this, tickMilliseconds, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };

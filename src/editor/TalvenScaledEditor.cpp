@@ -1,6 +1,7 @@
 #include "editor/TalvenScaledEditor.h"
 
 #include "core/UntrustedXml.h"
+#include "platform/AtomicFile.h"
 #include "platform/UserDataFolder.h"
 
 namespace
@@ -45,7 +46,7 @@ TalvenScaledEditor::TalvenScaledEditor (juce::AudioProcessor& owner) : juce::Aud
 
 TalvenScaledEditor::~TalvenScaledEditor()
 {
-    stopTimer();
+    timer.reset();
 
     if (initialised && userResized && getWidth() > 0 && getWidth() != lastOwnWidth)
         writeSavedScale();
@@ -94,7 +95,7 @@ void TalvenScaledEditor::initialiseScaling (double defaultScale)
     if (! (bool) getSettingsTree().getProperty (updateCheckOffId, false))
         checker.startCheck();
 
-    startTimer (timerIntervalMs);
+    timer = std::make_unique<talven::OnScreenTimer> (*this, timerIntervalMs, [this] { timerTick(); });
 }
 
 juce::Rectangle<int> TalvenScaledEditor::initialWindowSize (double scale, bool restored,
@@ -144,7 +145,7 @@ juce::Rectangle<int> TalvenScaledEditor::fittedWindowSize (juce::Rectangle<int> 
     return { fitted, heightForWidth (fitted) };
 }
 
-void TalvenScaledEditor::timerCallback()
+void TalvenScaledEditor::timerTick()
 {
     if (settleTicks < settleTickCount)
     {
@@ -285,11 +286,15 @@ void TalvenScaledEditor::showUpdateMenu (juce::Component& target, juce::Point<in
     if (! settings.isValid())
         return;
 
+    // The editor's look-and-feel draws the bilingual item in a typeface that has its glyphs.
+    auto menu = createUpdateMenu (settings);
+    menu.setLookAndFeel (&target.getLookAndFeel());
+
     // The callback holds the tree itself, not the editor, so a menu outliving the editor stays harmless.
-    createUpdateMenu (settings).showMenuAsync (juce::PopupMenu::Options()
-                                                   .withTargetComponent (&target)
-                                                   .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
-                                               [settings] (int result) { applyUpdateMenuResult (settings, result); });
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (&target)
+                            .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
+                        [settings] (int result) { applyUpdateMenuResult (settings, result); });
 }
 
 void TalvenScaledEditor::pollUpdateResult()
@@ -372,5 +377,5 @@ void TalvenScaledEditor::writeSavedScale() const
 
     juce::XmlElement root ("TalvenWindow");
     root.setAttribute (scaleAttribute, getWidth() / (double) designWidth);
-    root.writeTo (file);
+    talven::platform::replaceFileWithXml (file, root);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/OnScreenTimer.h"
 #include "update/TalvenUpdateDialog.h"
 #include "update/UpdateChecker.h"
 
@@ -13,9 +14,9 @@
     and 13/10 of the design size at the design aspect ratio, remembers the user's last size in "Window.xml",
     offers the update-check switch on right-click, and runs the update check and its notice.
 
-    Everything here runs on the message thread, driven by the editor's own 66 ms timer. */
-class TalvenScaledEditor : public juce::AudioProcessorEditor,
-                           private juce::Timer
+    Everything here runs on the message thread, driven by the editor's own 66 ms timer, which starts
+    ticking only once the host has put the editor on the screen. */
+class TalvenScaledEditor : public juce::AudioProcessorEditor
 {
 public:
     /** The design canvas, in design pixels. */
@@ -65,7 +66,9 @@ public:
     virtual void editorTimerTick();
 
     /** Moves every child onto the canvas, sizes the window from the saved or default scale, starts the
-        update check unless it is switched off, and starts the timer. Every child is made visible. */
+        update check unless it is switched off, and sets up the timer, whose first tick (and with it the
+        fit to the screen and the update notice) comes once the editor is on the screen. Every child is
+        made visible. */
     void initialiseScaling (double defaultScale);
 
     /** Re-applies the canvas transform and the full-window bounds of the overlay and the dialog. */
@@ -93,7 +96,7 @@ protected:
     static void applyUpdateMenuResult (juce::ValueTree settings, int result);
 
 private:
-    void timerCallback() override;
+    void timerTick();
     void fitToScreen();
     void showUpdateMenu (juce::Component& target, juce::Point<int> screenPosition);
     void pollUpdateResult();
@@ -114,6 +117,7 @@ private:
     juce::ComponentBoundsConstrainer constrainer;
     int settleTicks = 0;
     bool initialised = false;
+    std::unique_ptr<talven::OnScreenTimer> timer;
 
     // The editor listens to its own nested children, so a click on the editor itself arrives twice.
     juce::Time lastRightClickTime;

@@ -18,7 +18,7 @@ struct BandNodeTest : talven::test::GraphTest
     {
         setBand (2, 1000.0f, 3.0f, true);
         setParameter ("band2_q", 1.0f);
-        graph->timerCallback();
+        graph->tick();
         gestures.events.clear();
     }
 
@@ -78,7 +78,7 @@ TEST_F (BandNodeTest, DragSetsFrequencyFromXAndGainByDistanceWithClampsAndOneGes
     for (const auto& c : cases)
     {
         setBand (2, 1000.0f, 3.0f, true);
-        graph->timerCallback();
+        graph->tick();
         gestures.events.clear();
 
         const auto start = fromGraph ({ node.getBounds().toFloat().getCentreX(), pressY });
@@ -148,7 +148,7 @@ TEST_F (BandNodeTest, DoubleClickTogglesTheBandAndTheGraphThenHidesTheNode)
     EXPECT_FALSE (node.isBandEnabled());
     EXPECT_EQ (gestures.events, (Events { { "band2_enable", true }, { "band2_enable", false } }));
 
-    graph->timerCallback();
+    graph->tick();
     EXPECT_FALSE (node.isVisible());
 
     node.mouseDoubleClick (mouseEvent (node, { 11.0f, 11.0f }, juce::ModifierKeys::leftButtonModifier, 2));

@@ -84,7 +84,7 @@ TEST_F (GraphTest, CurveAndNodesArePinnedBeyondTheScale)
 {
     setBand (2, 1000.0f, 0.0f, true);
     setParameter ("output_gain", 24.0f);
-    graph->timerCallback();
+    graph->tick();
     auto image = paintToImage (*graph);
 
     EXPECT_TRUE (pixelIs (image, 300, 10, juce::Colours::white)) << "+24 dB drawn at the top edge";
@@ -104,7 +104,7 @@ TEST_F (GraphTest, NodesSitOnTheCurveAndHideWhenTheirBandIsOff)
     setBand (1, 100.0f, -6.0f, true);
     setBand (2, 1000.0f, 9.0f, true);
     setBand (3, 5000.0f, 0.0f, false);
-    graph->timerCallback();
+    graph->tick();
 
     for (const auto band : { 1, 2 })
     {
@@ -125,7 +125,7 @@ TEST_F (GraphTest, TintChangesColourAtTheGeometricMidpointBetweenEnabledBands)
     setBand (1, 100.0f, 0.0f, true);
     setBand (2, 300.0f, 0.0f, false);
     setBand (3, 1000.0f, 0.0f, true);
-    graph->timerCallback();
+    graph->tick();
     const auto image = paintToImage (*graph);
     const auto boundary = graph->frequencyToX (std::sqrt (100.0f * 1000.0f));   // about x 376.9
     const auto band1 = talven::palette::bandColour (0);
@@ -201,7 +201,7 @@ TEST_F (GraphTest, RepaintAfterAChangeMatchesAFreshGraph)
     {
         const auto before = snapshotAt (*graph, 1.0f);
         c.change (*this);
-        graph->timerCallback();   // lays the nodes out as a fresh graph does
+        graph->tick();   // lays the nodes out as a fresh graph does
         const auto after = snapshotAt (*graph, c.scale);
 
         GraphComponent fresh (processor);
@@ -325,7 +325,7 @@ TEST_F (GraphTest, SourceButtonStartsAtPostAndFlipsTheStoredChoice)
 TEST_F (GraphTest, ZeroSizedPlotPaintsWithoutFault)
 {
     graph->setSize (20, 20);
-    graph->timerCallback();
+    graph->tick();
     const auto image = paintToImage (*graph);
     EXPECT_EQ (graph->getPlotArea().getWidth(), 0.0f);
     EXPECT_TRUE (image.isValid());

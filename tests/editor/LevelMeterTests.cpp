@@ -34,7 +34,7 @@ struct LevelMeterTest : ::testing::Test
     void ticks (int count)
     {
         for (int i = 0; i < count; ++i)
-            meter.timerCallback();
+            meter.tick();
     }
 };
 
@@ -81,7 +81,7 @@ TEST_F (LevelMeterTest, BarsFillFromTheBottomOnTheSixToMinusFortyEightScale)
         caseSource.setAll (c.amplitude);
         LevelMeter caseMeter (caseSource);
         caseMeter.setSize (110, 362);
-        caseMeter.timerCallback();
+        caseMeter.tick();
         const auto image = paintToImage (caseMeter);
 
         for (const auto x : { 39, 93 })   // the IN left and OUT right bars
@@ -168,10 +168,17 @@ TEST_F (LevelMeterTest, ReadoutsFollowTheLouderChannelOfEachGroup)
     EXPECT_EQ (meter.getReadout (true).getText(), "0.0");
 }
 
-TEST_F (LevelMeterTest, TheRunningTimerPollsTheSource)
+// Its timer ticks once the meter is on the screen, never while a host holds the editor unattached.
+TEST_F (LevelMeterTest, TheTimerPollsTheSourceOnceTheMeterIsOnTheScreen)
 {
     source.setAll (1.0f);
+    talven::test::pumpMessages (200);
+    EXPECT_EQ (meter.getLevelDb (0), -100.0f);
+
+    meter.addToDesktop (0);
+    meter.setVisible (true);
     EXPECT_TRUE (talven::test::pumpMessagesUntil ([this] { return meter.getLevelDb (0) == 0.0f; }, 2000));
+    meter.removeFromDesktop();
 }
 
 TEST (LevelReadoutTest, HoldsANewMaximumThenFollowsEachEightTickWindow)

@@ -44,6 +44,15 @@ public:
     void paintCanvas (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgreen); }
     void editorTimerTick() override { ++ticks; }
 
+    /** Puts the editor in a window of its own and shows it, as a host does when it attaches the view. */
+    void show()
+    {
+        if (! isOnDesktop())
+            addToDesktop (0);
+
+        setVisible (true);
+    }
+
     TalvenUpdateDialog* dialog()
     {
         for (auto* child : getChildren())
@@ -107,7 +116,31 @@ TEST_F (ScaledEditorTest, firstOpenUsesTheDefaultScaleAndMovesEveryControlOntoTh
     EXPECT_TRUE (editor.isResizable());
     EXPECT_TRUE (editor.getWantsKeyboardFocus());
 
+    editor.show();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.ticks >= 3; }, 2000));
+}
+
+// Hosts build the editor, may wait, then attach it to their window: JUCE's Linux VST3 client puts the
+// editor into a wrapper that gets a window first and becomes visible after. Until then, no tick may
+// size the window or show the notice (the messages would come from the plug-in's own thread).
+TEST_F (ScaledEditorTest, nothingTicksUntilTheEditorIsOnTheScreen)
+{
+    ScopedEnvironmentVariable newer ("TALVEN_UPDATE_TEST", "1.0.5");
+    juce::Component hostWrapper;
+    hostWrapper.setSize (400, 300);
+    TestEditor editor (processor);
+    const auto builtSize = sizeOf (editor);
+
+    pumpMessages (300);
+    hostWrapper.addAndMakeVisible (editor);
+    hostWrapper.addToDesktop (0);
+    pumpMessages (300);
+    EXPECT_EQ (editor.ticks, 0);
+    EXPECT_EQ (editor.dialog(), nullptr);
+    EXPECT_EQ (sizeOf (editor), builtSize);
+
+    hostWrapper.setVisible (true);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.ticks >= 1 && editor.dialog() != nullptr; }, 2000));
 }
 
 TEST_F (ScaledEditorTest, savedScaleIsUsedOnlyWhenValid)
@@ -204,8 +237,7 @@ TEST_F (ScaledEditorTest, closingWithoutResizingLeavesTheWindowFileAlone)
 {
     {
         TestEditor editor (processor);
-        editor.addToDesktop (0);
-        editor.setVisible (true);
+        editor.show();
         pumpMessagesUntil ([&] { return editor.ticks >= 6; }, 3000);
     }
     EXPECT_FALSE (windowFile().exists());
@@ -223,8 +255,7 @@ TEST_F (ScaledEditorTest, userResizeIsRememberedAndRestored)
 {
     {
         TestEditor editor (processor);
-        editor.addToDesktop (0);
-        editor.setVisible (true);
+        editor.show();
         editor.setSize (540, 300);   // as the resize corner or the host would
     }
 
@@ -319,12 +350,14 @@ struct UpdateNoticeTest : ScaledEditorTest
 {
     static bool dialogAppears (TestEditor& editor)
     {
+        editor.show();
         return pumpMessagesUntil ([&] { return editor.dialog() != nullptr; }, 1000);
     }
 
     /** No dialog over several timer ticks. */
     static bool dialogStaysAway (TestEditor& editor)
     {
+        editor.show();
         const auto ticks = editor.ticks;
         pumpMessagesUntil ([&] { return editor.dialog() != nullptr || editor.ticks >= ticks + 4; }, 2000);
         return editor.dialog() == nullptr;

@@ -108,7 +108,10 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
         return 10.0 * std::log10 (juce::jmax (outputEnergy, 1.0e-30) / inputEnergy);
     }
 
-    /** Opens the plug-in's window on the desktop as a DAW does (needs a display: Xvfb). */
+    /** Opens the plug-in's window on the desktop as a DAW does (needs a display: Xvfb). Like a busy
+        DAW, it creates its window and attaches the plug-in's view a while later: on Linux the plug-in's
+        own message thread runs in between, and nothing the editor does from there may reach the host's
+        window, which by then is on the screen. */
     std::unique_ptr<juce::AudioProcessorEditor> openEditor()
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
@@ -116,7 +119,8 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
         if (editor != nullptr)
         {
             editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            editor->setVisible (true);
+            juce::Thread::sleep (400);
+            editor->setVisible (true);   // JUCE's host attaches the plug-in's view here
             talven::test::pumpMessages (500);
         }
 
@@ -177,13 +181,14 @@ TEST_P (HostedPlugin, IdentityBusesAndLayouts)
 namespace
 {
 // 1000 Hz lies at normalised 0.5 and comes back as 999.99994 Hz, which reads "1000 Hz".
-// Name, default as our VST3 text, default as JUCE's LV2 host shows it (plain numbers; LV2 has no text callback).
+// Name, default as our VST3 text, default as JUCE's LV2 host shows it (plain numbers, or the label of a scale point;
+// LV2 has no text callback).
 const std::tuple<const char*, const char*, const char*> parameterTable[] {
     { "Band 1 Freq", "120 Hz", "120" },     { "Band 1 Gain", "0.0 dB", "0" }, { "Band 1 Q", "1.00", "1" }, { "Band 1 Enable", "On", "On" },
     { "Band 2 Freq", "1000 Hz", "1000" },   { "Band 2 Gain", "0.0 dB", "0" }, { "Band 2 Q", "1.00", "1" }, { "Band 2 Enable", "On", "On" },
     { "Band 3 Freq", "5.0 kHz", "5000" },   { "Band 3 Gain", "0.0 dB", "0" }, { "Band 3 Q", "1.00", "1" }, { "Band 3 Enable", "On", "On" },
-    { "HPF Freq", "20 Hz", "20" },          { "HPF Slope", "12 dB/oct", "1" }, { "HPF Enable", "Off", "Off" },
-    { "LPF Freq", "22.0 kHz", "22000" },    { "LPF Slope", "12 dB/oct", "1" }, { "LPF Enable", "Off", "Off" },
+    { "HPF Freq", "20 Hz", "20" },          { "HPF Slope", "12 dB/oct", "12 dB/oct" }, { "HPF Enable", "Off", "Off" },
+    { "LPF Freq", "22.0 kHz", "22000" },    { "LPF Slope", "12 dB/oct", "12 dB/oct" }, { "LPF Enable", "Off", "Off" },
     { "Output Gain", "0.0 dB", "0" },       { "Analyzer", "On", "On" },
 };
 
@@ -397,7 +402,7 @@ TEST (LV2Manifest, ScalePointsAreEvenlySpacedPlainValuesAcrossTheRange)
     const auto ttl = bundle.getChildFile ("dsp.ttl").loadFileAsString();
     ASSERT_TRUE (ttl.isNotEmpty());
 
-    int parametersWithPoints = 0;
+    int parametersWithPoints = 0, slopes = 0;
 
     juce::StringArray blocks;
     blocks.addTokens (ttl.replace ("\n\n", "\x01"), "\x01", "");
@@ -421,7 +426,24 @@ TEST (LV2Manifest, ScalePointsAreEvenlySpacedPlainValuesAcrossTheRange)
 
         for (int i = 0; i < values.size(); ++i)
             EXPECT_NEAR (values[i], min + (max - min) * i / (values.size() - 1), 1.0e-6) << name << " point " << i;
+
+        if (name.endsWith ("Slope"))
+        {
+            // A labelled choice: hosts show the slopes by name and send the index of the one picked.
+            ++slopes;
+            EXPECT_TRUE (block.contains ("lv2:enumeration")) << name;
+            EXPECT_EQ (min, 0.0) << name;
+            EXPECT_EQ (max, 3.0) << name;
+
+            juce::StringArray labels;
+            for (auto rest = block.fromFirstOccurrenceOf ("lv2:scalePoint", false, false); rest.contains ("rdfs:label \"");
+                 rest = rest.fromFirstOccurrenceOf ("rdfs:label \"", false, false))
+                labels.add (rest.fromFirstOccurrenceOf ("rdfs:label \"", false, false).upToFirstOccurrenceOf ("\"", false, false));
+
+            EXPECT_EQ (labels, juce::StringArray ({ "6 dB/oct", "12 dB/oct", "24 dB/oct", "48 dB/oct" })) << name;
+        }
     }
 
-    EXPECT_GE (parametersWithPoints, 5) << "the on/off switches publish Off/On points";
+    EXPECT_EQ (parametersWithPoints, 8) << "six on/off switches publish Off/On points, two slopes their choices";
+    EXPECT_EQ (slopes, 2);
 }
