@@ -72,6 +72,9 @@ else()
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(TALVEN_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
     target_link_libraries(TalvenEQ PUBLIC PkgConfig::TALVEN_AUDIO_CODECS)
+    # Japanese texts are drawn in the typeface fontconfig prefers for the language.
+    pkg_check_modules(TALVEN_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+    target_link_libraries(TalvenEQ PUBLIC PkgConfig::TALVEN_FONTCONFIG)
 endif()
 
 if(TALVEN_RELEASE_LTO)

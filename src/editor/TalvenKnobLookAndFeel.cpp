@@ -1,5 +1,7 @@
 #include "editor/TalvenKnobLookAndFeel.h"
 
+#include "platform/JapaneseFont.h"
+
 #include <array>
 
 namespace talven::palette
@@ -20,6 +22,22 @@ juce::Colour bandColour (int index)
 
 namespace
 {
+constexpr float tooltipFontHeight = 13.0f;
+constexpr float maximumTooltipWidth = 400.0f;
+
+/** The tooltip's text as the V4 look lays it out (bold, centred, balanced lines), in a typeface with its glyphs. */
+juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour)
+{
+    juce::AttributedString attributed;
+    attributed.setJustification (juce::Justification::centred);
+    attributed.append (text, talven::platform::fontWithGlyphsFor (juce::Font (tooltipFontHeight, juce::Font::bold), text),
+                       colour);
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (attributed, maximumTooltipWidth);
+    return layout;
+}
+
 constexpr float labelFontFloor = 9.0f;
 constexpr float labelFontStep = 0.5f;
 constexpr float knobStrokeWidth = 3.0f;
@@ -93,7 +111,7 @@ void TalvenKnobLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto text = label.getText();
 
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-    g.setFont (fitFontToWidth (label.getFont(), text, area.getWidth()));
+    g.setFont (fitFontToWidth (talven::platform::fontWithGlyphsFor (label.getFont(), text), text, area.getWidth()));
     g.drawText (text, area, label.getJustificationType(), false);
 
     g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
@@ -139,4 +157,65 @@ void TalvenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
     pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
     g.setColour (talven::palette::text);
     g.fillPath (pointer);
+}
+
+//==============================================================================
+juce::Rectangle<int> TalvenKnobLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPosition,
+                                                              juce::Rectangle<int> parentArea)
+{
+    const auto layout = layoutTooltipText (tipText, juce::Colours::black);
+    const auto width = (int) (layout.getWidth() + 14.0f);
+    const auto height = (int) (layout.getHeight() + 6.0f);
+
+    // Beside the mouse, on the side of the screen with more room.
+    return juce::Rectangle<int> (screenPosition.x > parentArea.getCentreX() ? screenPosition.x - (width + 12) : screenPosition.x + 24,
+                                 screenPosition.y > parentArea.getCentreY() ? screenPosition.y - (height + 6) : screenPosition.y + 6,
+                                 width, height)
+        .constrainedWithin (parentArea);
+}
+
+void TalvenKnobLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    constexpr float cornerSize = 5.0f;
+
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f, 0.5f), cornerSize, 1.0f);
+
+    layoutTooltipText (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
+}
+
+juce::Font TalvenKnobLookAndFeel::getPopupMenuFont()
+{
+    return talven::platform::fontWithGlyphsFor (LookAndFeel_V4::getPopupMenuFont(), popupItemText);
+}
+
+void TalvenKnobLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                               bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                               const juce::String& text, const juce::String& shortcutKeyText,
+                                               const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    const juce::ScopedValueSetter<juce::String> itemText (popupItemText, text);
+    LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                       shortcutKeyText, icon, textColour);
+}
+
+void TalvenKnobLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
+                                                       int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+{
+    const juce::ScopedValueSetter<juce::String> itemText (popupItemText, text);
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+}
+
+juce::Font TalvenKnobLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    return talven::platform::fontWithGlyphsFor (LookAndFeel_V4::getTextButtonFont (button, buttonHeight),
+                                                button.getButtonText());
+}
+
+juce::Font TalvenKnobLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return talven::platform::fontWithGlyphsFor (LookAndFeel_V4::getComboBoxFont (box), box.getText());
 }

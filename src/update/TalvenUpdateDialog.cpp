@@ -1,5 +1,7 @@
 #include "update/TalvenUpdateDialog.h"
 
+#include "platform/JapaneseFont.h"
+
 namespace
 {
 namespace colours
@@ -24,10 +26,15 @@ juce::String utf8 (const char* text)
     return juce::String::fromUTF8 (text);
 }
 
+juce::Font notesFont()
+{
+    return juce::Font (12.5f, juce::Font::plain);
+}
+
 void styleLabel (juce::Label& label, const juce::String& text, float fontHeight, int fontStyle, juce::Colour colour)
 {
     label.setText (text, juce::dontSendNotification);
-    label.setFont (juce::Font (fontHeight, fontStyle));
+    label.setFont (talven::platform::fontWithGlyphsFor (juce::Font (fontHeight, fontStyle), text));
     label.setColour (juce::Label::textColourId, colour);
     label.setJustificationType (juce::Justification::centredLeft);
     label.setInterceptsMouseClicks (false, false);
@@ -73,7 +80,7 @@ TalvenUpdateDialog::TalvenUpdateDialog()
     notes.setScrollbarsShown (true);
     notes.setCaretVisible (false);
     notes.setPopupMenuEnabled (false);
-    notes.setFont (juce::Font (12.5f, juce::Font::plain));
+    notes.setFont (notesFont());
     notes.setColour (juce::TextEditor::backgroundColourId, colours::notesBackground);
     notes.setColour (juce::TextEditor::outlineColourId, colours::outline);
     notes.setColour (juce::TextEditor::focusedOutlineColourId, colours::outline);
@@ -114,8 +121,9 @@ void TalvenUpdateDialog::setVersionInfo (const juce::String& productName, const 
                          juce::dontSendNotification);
 
     const auto trimmed = notesText.trim();
-    notes.setText (trimmed.isNotEmpty() ? trimmed : utf8 (u8"No change log was provided.／変更点の記載はありません"),
-                   false);
+    const auto shown = trimmed.isNotEmpty() ? trimmed : utf8 (u8"No change log was provided.／変更点の記載はありません");
+    notes.setFont (talven::platform::fontWithGlyphsFor (notesFont(), shown));
+    notes.setText (shown, false);
     notes.moveCaretToTop (false);
 }
 

@@ -1,21 +1,30 @@
 // talven_snapshot: renders the editor's parts, or the processor's whole editor, to a PNG file.
 //
-//   talven_snapshot --out picture.png [--view components|graph|meter|editor] [--scale 2]
+//   talven_snapshot --out picture.png [--view components|graph|meter|editor|update] [--scale 2]
 //                   [--set id=value ...] [--signal none|noise|tone:HZ] [--level DBFS] [--rate HZ]
 //
 // Parameter values are plain values ("--set band2_gain=6", "--set analyzer_enable=1"). The signal is fed
 // through the processor's processBlock first, so the analyser and the meters show what it did to it.
+// The "update" view is the editor in a window (it needs a display) showing the update notice, answered
+// by the update check's test mode without any network access.
 
 #include "core/TalvenEQAudioProcessor.h"
 #include "editor/GraphComponent.h"
 #include "editor/LabeledKnob.h"
 #include "editor/LevelMeter.h"
 #include "editor/TalvenKnobLookAndFeel.h"
+#include "update/TalvenUpdateDialog.h"
 
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <random>
+
+namespace juce
+{
+// JUCE's own Linux message-queue step; runDispatchLoopUntil needs modal loops, which plug-ins keep off.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -37,7 +46,7 @@ constexpr int settleFrames = 12;
 
 void printUsage()
 {
-    std::cerr << "usage: talven_snapshot --out FILE.png [--view components|graph|meter|editor] [--scale S]\n"
+    std::cerr << "usage: talven_snapshot --out FILE.png [--view components|graph|meter|editor|update] [--scale S]\n"
                  "                       [--set id=value ...] [--signal none|noise|tone:HZ] [--level DBFS] [--rate HZ]\n";
 }
 
@@ -207,13 +216,34 @@ void settle (juce::Component& root)
     {
         for (auto* graph : graphs)
         {
-            graph->timerCallback();
+            graph->tick();
             graph->createComponentSnapshot (graph->getLocalBounds(), true, 1.0f);
         }
 
         for (auto* meter : meters)
-            meter->timerCallback();
+            meter->tick();
     }
+}
+
+/** Runs the message loop until the editor, on the screen, shows its update notice; at most five seconds. */
+bool waitForUpdateNotice (juce::Component& editor)
+{
+    const auto hasNotice = [&editor]
+    {
+        for (auto* child : editor.getChildren())
+            if (dynamic_cast<TalvenUpdateDialog*> (child) != nullptr)
+                return true;
+
+        return false;
+    };
+
+    for (int waited = 0; waited < 5000 && ! hasNotice(); waited += 10)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        juce::Thread::sleep (10);
+    }
+
+    return hasNotice();
 }
 
 juce::Image render (TalvenEQAudioProcessor& processor, const Options& options)
@@ -224,10 +254,24 @@ juce::Image render (TalvenEQAudioProcessor& processor, const Options& options)
         return component.createComponentSnapshot (component.getLocalBounds(), true, options.scale);
     };
 
-    if (options.view == "editor")
+    if (options.view == "editor" || options.view == "update")
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        auto image = snapshot (*editor);
+        juce::Image image;
+
+        if (options.view == "editor")
+        {
+            image = snapshot (*editor);
+        }
+        else
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+
+            if (waitForUpdateNotice (*editor))
+                image = snapshot (*editor);
+        }
+
         processor.editorBeingDeleted (editor.get());
         return image;
     }
@@ -269,7 +313,7 @@ int run (const juce::StringArray& args)
 
     if (! image.isValid())
     {
-        std::cerr << "unknown view: " << options.view << "\n";
+        std::cerr << "unknown view, or no update notice: " << options.view << "\n";
         return 2;
     }
 
@@ -291,6 +335,10 @@ int main (int argc, char* argv[])
     userFolder.createDirectory();
     setenv ("XDG_CONFIG_HOME", userFolder.getFullPathName().toRawUTF8(), 1);
     setenv ("HOME", userFolder.getFullPathName().toRawUTF8(), 1);
+    // The update check's test mode, answering with the next version (1.0.5 for 1.0.4).
+    auto version = juce::StringArray::fromTokens (JucePlugin_VersionString, ".", "");
+    version.set (version.size() - 1, juce::String (version[version.size() - 1].getIntValue() + 1));
+    setenv ("TALVEN_UPDATE_TEST", version.joinIntoString (".").toRawUTF8(), 1);
 
     int result = 0;
     {

@@ -1,0 +1,91 @@
+#include "platform/JapaneseFont.h"
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <fontconfig/fontconfig.h>
+#endif
+
+namespace talven::platform
+{
+namespace
+{
+#if JUCE_LINUX || JUCE_BSD
+/** Families covering Japanese in fontconfig's order of preference for a Japanese sans-serif text. */
+juce::StringArray familiesForJapanese()
+{
+    juce::StringArray families;
+    auto* pattern = FcNameParse (reinterpret_cast<const FcChar8*> ("sans-serif:lang=ja"));
+
+    if (pattern == nullptr)
+        return families;
+
+    FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute (pattern);
+    FcResult result;
+
+    if (auto* fonts = FcFontSort (nullptr, pattern, FcFalse, nullptr, &result))
+    {
+        for (int i = 0; i < fonts->nfont; ++i)
+        {
+            FcLangSet* languages = nullptr;
+            FcChar8* family = nullptr;
+
+            // The sorted list goes on to fonts without the glyphs; only those that cover the language count.
+            if (FcPatternGetLangSet (fonts->fonts[i], FC_LANG, 0, &languages) == FcResultMatch
+                && FcLangSetHasLang (languages, reinterpret_cast<const FcChar8*> ("ja")) == FcLangEqual
+                && FcPatternGetString (fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+                families.addIfNotAlreadyThere (juce::String::fromUTF8 (reinterpret_cast<const char*> (family)));
+        }
+
+        FcFontSetDestroy (fonts);
+    }
+
+    FcPatternDestroy (pattern);
+    return families;
+}
+#else
+juce::StringArray familiesForJapanese()
+{
+    return { "Yu Gothic UI", "Meiryo UI", "MS UI Gothic", "Yu Gothic", "Meiryo", "MS Gothic" };
+}
+#endif
+
+juce::String findJapaneseTypeface()
+{
+    // JUCE draws only the typefaces it has found itself (on Linux: TrueType and OpenType files, not collections).
+    const auto known = juce::Font::findAllTypefaceNames();
+
+    for (const auto& family : familiesForJapanese())
+        if (known.contains (family))
+            return family;
+
+    return {};
+}
+
+/** Characters from the CJK radicals on (U+2E80: kana, kanji, full-width forms) lie outside the Latin,
+    Greek, Cyrillic and symbol ranges that the default typeface covers. */
+bool needsJapaneseGlyphs (const juce::String& text)
+{
+    for (auto c : text)
+        if (c >= 0x2e80)
+            return true;
+
+    return false;
+}
+} // namespace
+
+juce::String japaneseTypefaceName()
+{
+    static const auto name = findJapaneseTypeface();
+    return name;
+}
+
+juce::Font fontWithGlyphsFor (const juce::Font& font, const juce::String& text)
+{
+    if (! needsJapaneseGlyphs (text) || japaneseTypefaceName().isEmpty())
+        return font;
+
+    auto japanese = font;
+    japanese.setTypefaceName (japaneseTypefaceName());
+    return japanese;
+}
+} // namespace talven::platform
