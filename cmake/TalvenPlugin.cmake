@@ -32,6 +32,15 @@ juce_add_plugin(TalvenEQ
     LV2URI "${TALVEN_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+if(TARGET TalvenEQ_LV2)
+    # JUCE's LV2 description gives the slope choices' scale points wrong values; this corrects them
+    # right after JUCE's own helper has written the description.
+    add_executable(talven_lv2_scale_points "${CMAKE_CURRENT_SOURCE_DIR}/tools/lv2-scale-points/main.cpp")
+    add_custom_command(TARGET TalvenEQ_LV2 POST_BUILD
+        COMMAND talven_lv2_scale_points "$<TARGET_FILE_DIR:TalvenEQ_LV2>/dsp.ttl"
+        VERBATIM)
+endif()
+
 if(NOT TALVEN_BUILD_FORMATS AND NOT WIN32)
     set_target_properties(TalvenEQ_Standalone PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()

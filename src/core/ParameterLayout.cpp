@@ -1,5 +1,6 @@
 #include "core/ParameterLayout.h"
 
+#include "core/NumberParameter.h"
 #include "core/SnappedBool.h"
 #include "core/SnappedChoice.h"
 
@@ -68,7 +69,6 @@ juce::String qText (float q)
 namespace
 {
     using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
-    using TextFunction = juce::String (*) (float);
 
     juce::NormalisableRange<float> rangeWithCentre (float min, float max, float centre)
     {
@@ -77,14 +77,11 @@ namespace
         return range;
     }
 
-    void addFloat (Layout& layout, int index, const juce::String& name,
-                   juce::NormalisableRange<float> range, float defaultValue, TextFunction toText)
+    void addNumber (Layout& layout, int index, const juce::String& name,
+                    juce::NormalisableRange<float> range, float defaultValue, ParameterUnit unit)
     {
-        auto attributes = juce::AudioParameterFloatAttributes()
-                              .withStringFromValueFunction ([toText] (float value, int) { return toText (value); });
-
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { parameterIds()[(size_t) index], 1 },
-                                                                 name, range, defaultValue, attributes));
+        layout.add (std::make_unique<NumberParameter> (juce::ParameterID { parameterIds()[(size_t) index], 1 },
+                                                       name, range, defaultValue, unit));
     }
 
     void addBool (Layout& layout, int index, const juce::String& name, bool defaultValue)
@@ -108,20 +105,24 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     for (int band = 1; band <= numBands; ++band)
     {
         const auto prefix = "Band " + juce::String (band);
-        addFloat (layout, ParamIndex::bandFreq (band), prefix + " Freq", rangeWithCentre (20.0f, 20000.0f, 1000.0f),
-                  defaultBandFrequencies[band - 1], frequencyText);
-        addFloat (layout, ParamIndex::bandGain (band), prefix + " Gain", { -18.0f, 18.0f, 0.01f }, 0.0f, gainText);
-        addFloat (layout, ParamIndex::bandQ (band), prefix + " Q", rangeWithCentre (0.3f, 10.0f, 1.0f), 1.0f, qText);
+        addNumber (layout, ParamIndex::bandFreq (band), prefix + " Freq", rangeWithCentre (20.0f, 20000.0f, 1000.0f),
+                   defaultBandFrequencies[band - 1], ParameterUnit::hertz);
+        addNumber (layout, ParamIndex::bandGain (band), prefix + " Gain", { -18.0f, 18.0f, 0.01f }, 0.0f,
+                   ParameterUnit::decibels);
+        addNumber (layout, ParamIndex::bandQ (band), prefix + " Q", rangeWithCentre (0.3f, 10.0f, 1.0f), 1.0f,
+                   ParameterUnit::none);
         addBool (layout, ParamIndex::bandEnable (band), prefix + " Enable", true);
     }
 
-    addFloat (layout, ParamIndex::hpfFreq, "HPF Freq", rangeWithCentre (20.0f, 1000.0f, 200.0f), 20.0f, frequencyText);
+    addNumber (layout, ParamIndex::hpfFreq, "HPF Freq", rangeWithCentre (20.0f, 1000.0f, 200.0f), 20.0f,
+               ParameterUnit::hertz);
     addSlope (layout, ParamIndex::hpfSlope, "HPF Slope");
     addBool (layout, ParamIndex::hpfEnable, "HPF Enable", false);
-    addFloat (layout, ParamIndex::lpfFreq, "LPF Freq", rangeWithCentre (1000.0f, 22000.0f, 6000.0f), 22000.0f, frequencyText);
+    addNumber (layout, ParamIndex::lpfFreq, "LPF Freq", rangeWithCentre (1000.0f, 22000.0f, 6000.0f), 22000.0f,
+               ParameterUnit::hertz);
     addSlope (layout, ParamIndex::lpfSlope, "LPF Slope");
     addBool (layout, ParamIndex::lpfEnable, "LPF Enable", false);
-    addFloat (layout, ParamIndex::outputGain, "Output Gain", { -24.0f, 24.0f, 0.01f }, 0.0f, gainText);
+    addNumber (layout, ParamIndex::outputGain, "Output Gain", { -24.0f, 24.0f, 0.01f }, 0.0f, ParameterUnit::decibels);
     addBool (layout, ParamIndex::analyzerEnable, "Analyzer", true);
     return layout;
 }

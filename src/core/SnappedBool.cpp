@@ -1,5 +1,7 @@
 #include "core/SnappedBool.h"
 
+#include "core/ParameterText.h"
+
 namespace talven
 {
 SnappedBool::SnappedBool (const juce::ParameterID& parameterId,
@@ -9,8 +11,7 @@ SnappedBool::SnappedBool (const juce::ParameterID& parameterId,
     : RangedAudioParameter (parameterId, parameterName, attributes.getAudioProcessorParameterWithIDAttributes()),
       value (defaultOn ? 1.0f : 0.0f),
       defaultValue (defaultOn ? 1.0f : 0.0f),
-      valueToText (attributes.getStringFromValueFunction()),
-      textToValue (attributes.getValueFromStringFunction())
+      valueToText (attributes.getStringFromValueFunction())
 {
 }
 
@@ -35,13 +36,6 @@ juce::String SnappedBool::getText (float normalisedValue, int maximumLength) con
 
 float SnappedBool::getValueForText (const juce::String& text) const
 {
-    if (textToValue != nullptr)
-        return textToValue (text) ? 1.0f : 0.0f;
-
-    for (auto* onWord : { "on", "yes", "true" })
-        if (text.equalsIgnoreCase (onWord))
-            return 1.0f;
-
-    return text.getIntValue() != 0 ? 1.0f : 0.0f;
+    return normalisedValueFromText (*this, text);
 }
 } // namespace talven

@@ -34,7 +34,6 @@ private:
     std::atomic<float> value;
     const float defaultValue;
     std::function<juce::String (bool, int)> valueToText;
-    std::function<bool (const juce::String&)> textToValue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnappedBool)
 };

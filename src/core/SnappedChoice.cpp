@@ -1,5 +1,7 @@
 #include "core/SnappedChoice.h"
 
+#include "core/ParameterText.h"
+
 #include <cmath>
 
 namespace talven
@@ -14,8 +16,7 @@ SnappedChoice::SnappedChoice (const juce::ParameterID& parameterId,
       range (0.0f, (float) juce::jmax (choiceTexts.size() - 1, 1), 1.0f),
       index ((float) defaultIndex),
       defaultValue (normalisedValueOfIndex ((float) defaultIndex)),
-      indexToText (attributes.getStringFromValueFunction()),
-      textToIndex (attributes.getValueFromStringFunction())
+      indexToText (attributes.getStringFromValueFunction())
 {
 }
 
@@ -36,13 +37,9 @@ void SnappedChoice::setValue (float newValue) { index.store ((float) indexForVal
 float SnappedChoice::getDefaultValue() const  { return defaultValue; }
 int SnappedChoice::getNumSteps() const        { return choices.size(); }
 
-bool SnappedChoice::isDiscrete() const
-{
-    // JUCE 7.0.5's LV2 wrapper publishes a discrete parameter's scale points as 0..1 fractions
-    // while the port range is the index range 0..n-1, so a host picking "24 dB/oct" would send
-    // 0.67 and land on "12 dB/oct". Under LV2 the slope is published as a plain index range.
-    return juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_LV2;
-}
+// Under LV2 too: the build corrects the scale points JUCE 7.0.5 writes for it (0..1 fractions of
+// the index range), so that hosts offer the labelled choices and a picked label sets its slope.
+bool SnappedChoice::isDiscrete() const        { return true; }
 
 const juce::NormalisableRange<float>& SnappedChoice::getNormalisableRange() const { return range; }
 juce::StringArray SnappedChoice::getAllValueStrings() const                       { return choices; }
@@ -59,7 +56,6 @@ juce::String SnappedChoice::getText (float normalisedValue, int maximumLength) c
 
 float SnappedChoice::getValueForText (const juce::String& text) const
 {
-    const auto found = textToIndex != nullptr ? textToIndex (text) : choices.indexOf (text);
-    return normalisedValueOfIndex ((float) juce::jlimit (0, choices.size() - 1, found));
+    return normalisedValueFromText (*this, text);
 }
 } // namespace talven

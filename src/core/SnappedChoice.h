@@ -40,7 +40,6 @@ private:
     std::atomic<float> index;
     const float defaultValue;
     std::function<juce::String (int, int)> indexToText;
-    std::function<int (const juce::String&)> textToIndex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnappedChoice)
 };

@@ -4,6 +4,8 @@
 #include "core/SnappedChoice.h"
 #include "core/TalvenEQAudioProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 struct ParameterFixture : ::testing::Test
@@ -118,11 +120,68 @@ TEST_F (ParameterText, ParametersUseTheirTextFunctionsWithoutALengthLimit)
     }
 }
 
-TEST_F (ParameterText, FloatsReadTheLeadingNumberInOwnUnits)
+/** Half a step of the last digit the display text shows, in the parameter's plain units ("1.2 kHz": 50 Hz). */
+static float displayPrecision (const juce::String& text)
 {
-    auto& frequency = parameter ("band1_freq");
-    EXPECT_NEAR (frequency.convertFrom0to1 (frequency.getValueForText ("1.2 kHz")), 20.0f, 1.0e-3f);
-    EXPECT_NEAR (frequency.convertFrom0to1 (frequency.getValueForText ("440 Hz")), 440.0f, 1.0e-2f);
+    const auto number = text.upToFirstOccurrenceOf (" ", false, false);
+    const auto decimals = number.containsChar ('.') ? number.fromFirstOccurrenceOf (".", false, false).length() : 0;
+    // A little more than half a step: a value exactly between two texts may round either way.
+    return 0.501f * std::pow (10.0f, (float) -decimals) * (text.endsWith ("kHz") ? 1000.0f : 1.0f);
+}
+
+TEST_F (ParameterText, EveryDisplayedTextTypedBackGivesItsValue)
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto& ranged = *dynamic_cast<juce::RangedAudioParameter*> (p);
+        const auto steps = ranged.isDiscrete() ? ranged.getNumSteps() - 1 : 40;
+
+        for (int i = 0; i <= steps; ++i)
+        {
+            const auto normalised = (float) i / (float) steps;
+            const auto plain = ranged.convertFrom0to1 (normalised);
+            const auto text = ranged.getText (normalised, 0);
+            ranged.setValue (ranged.getDefaultValue());
+            const auto readBack = ranged.convertFrom0to1 (ranged.getValueForText (text));
+
+            EXPECT_NEAR (readBack, plain, ranged.isDiscrete() ? 0.0f : displayPrecision (text))
+                << ranged.getParameterID() << " \"" << text << "\"";
+        }
+    }
+}
+
+TEST_F (ParameterText, TypedVariantsOutOfRangeValuesAndTypos)
+{
+    constexpr float unchanged = -1000.0f;
+    const struct { const char* id; juce::String text; float expected; } cases[] {
+        { "band1_freq", "1.2 kHz", 1200.0f }, { "band1_freq", "1200", 1200.0f }, { "band1_freq", "1200 Hz", 1200.0f },
+        { "band1_freq", "1.2k", 1200.0f },    { "band1_freq", "1.2KHZ", 1200.0f }, { "band1_freq", " 440hz ", 440.0f },
+        { "band1_freq", "5 Hz", 20.0f },      { "band1_freq", "30 kHz", 20000.0f },
+        { "band2_gain", "-3 dB", -3.0f },     { "band2_gain", "-3", -3.0f },       { "band2_gain", "+4.5dB", 4.5f },
+        { "band2_gain", juce::CharPointer_UTF8 ("\xe2\x88\x92" "6 dB"), -6.0f },  { "band2_gain", "40", 18.0f },
+        { "band3_q", "0.7", 0.7f },           { "band3_q", "0.3", 0.3f },          { "band3_q", "100", 10.0f },
+        { "hpf_slope", "24 dB/oct", 2.0f },   { "hpf_slope", "24", 2.0f },         { "hpf_slope", "48db/oct", 3.0f },
+        { "hpf_slope", "6 dB", 0.0f },        { "hpf_slope", "3", 3.0f },
+        { "hpf_enable", "On", 1.0f },         { "band1_enable", "Off", 0.0f },     { "lpf_enable", "yes", 1.0f },
+        // Text that names no value leaves the parameter where it was, never at its minimum.
+        { "band1_freq", "loud", unchanged },  { "band1_freq", "1.2 dB", unchanged }, { "band1_freq", "", unchanged },
+        { "band2_gain", "nan", unchanged },   { "band2_gain", "3 Hz", unchanged },   { "band3_q", "1..2", unchanged },
+        { "hpf_slope", "36 dB/oct", unchanged }, { "hpf_slope", "4", unchanged },  { "hpf_enable", "maybe", unchanged },
+        { "hpf_enable", "2", unchanged },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& p = parameter (c.id);
+        p.setValue (0.37f);
+        const auto before = p.getValue();
+        const auto read = p.getValueForText (c.text);
+
+        if (c.expected == unchanged)
+            EXPECT_EQ (read, before) << c.id << " \"" << c.text << "\"";
+        else
+            EXPECT_NEAR (p.convertFrom0to1 (read), c.expected, 1.0e-3f) << c.id << " \"" << c.text << "\"";
+    }
 }
 
 TEST_F (SnappedParameters, BoolSnapsAndReadsText)
@@ -141,24 +200,21 @@ TEST_F (SnappedParameters, BoolSnapsAndReadsText)
     EXPECT_EQ (enable.getText (0.0f, 0), "Off");
 
     const std::pair<const char*, float> texts[] {
-        { "YES", 1.0f }, { "on", 1.0f }, { "True", 1.0f }, { "2", 1.0f },
-        { "no", 0.0f }, { "off", 0.0f }, { "false", 0.0f }, { "0", 0.0f }, { "maybe", 0.0f },
+        { "YES", 1.0f }, { "on", 1.0f }, { "True", 1.0f }, { "1", 1.0f },
+        { "no", 0.0f }, { "off", 0.0f }, { "false", 0.0f }, { "0", 0.0f },
     };
 
     for (const auto& [text, value] : texts)
         EXPECT_EQ (enable.getValueForText (text), value) << text;
 }
 
-TEST_F (SnappedParameters, BoolUsesAttributeFunctionsWhenGiven)
+TEST_F (SnappedParameters, BoolUsesAttributeTextWhenGiven)
 {
     talven::SnappedBool custom ({ "x", 1 }, "X", false,
                                 juce::AudioParameterBoolAttributes()
-                                    .withStringFromValueFunction ([] (bool on, int) { return on ? "yes" : "no"; })
-                                    .withValueFromStringFunction ([] (const juce::String& t) { return t == "Y"; }));
+                                    .withStringFromValueFunction ([] (bool on, int) { return on ? "yes" : "no"; }));
     EXPECT_EQ (custom.getDefaultValue(), 0.0f);
     EXPECT_EQ (custom.getText (0.7f, 0), "yes");
-    EXPECT_EQ (custom.getValueForText ("Y"), 1.0f);
-    EXPECT_EQ (custom.getValueForText ("on"), 0.0f);
 }
 
 TEST_F (SnappedParameters, ChoiceSnapsToWholeIndices)
@@ -194,8 +250,7 @@ TEST_F (SnappedParameters, ChoiceTextsAndLookups)
         EXPECT_FLOAT_EQ (slope.getValueForText (texts[i]), (float) i / 3.0f);
     }
 
-    EXPECT_FLOAT_EQ (slope.getValueForText ("24 db/oct"), 0.0f);
-    EXPECT_FLOAT_EQ (slope.getValueForText ("nonsense"), 0.0f);
+    EXPECT_FLOAT_EQ (slope.getValueForText ("24 db/oct"), 2.0f / 3.0f);
 }
 
 TEST_F (SnappedParameters, SingleChoiceKeepsAUsableRange)

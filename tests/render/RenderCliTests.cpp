@@ -1,3 +1,4 @@
+#include "core/TalvenEQAudioProcessor.h"
 #include "render/RenderTestSupport.h"
 #include "support/ScopedUserDataFolder.h"
 
@@ -113,6 +114,26 @@ TEST_F (RenderCli, RefusesBadInputWithOneLineAndWritesNothing)
 
     for (const auto& arguments : cases)
         expectRefused (arguments);
+}
+
+// Arguments are UTF-8: a user preset named in Japanese is found, and the range ends are accepted as typed.
+TEST_F (RenderCli, TakesAUserPresetNamedInAnyScriptAndValuesAtTheRangeEnds)
+{
+    const auto name = juce::String::fromUTF8 (u8"ボーカル 2");
+    {
+        TalvenEQAudioProcessor processor;
+        ASSERT_TRUE (processor.presetStore.savePreset (name));
+    }
+
+    const auto run = runRenderTool ({ "--preset", name, "--set", "band3_q=0.3", "--set", "band1_freq=1.2k", "in.wav", "out.wav" },
+                                    folder.path());
+
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto lines = juce::StringArray::fromLines (run.output.trimEnd());
+    ASSERT_GE (lines.size(), 3) << run.output;
+    EXPECT_EQ (lines[0], "Set:    user preset \"" + name + "\"");
+    EXPECT_EQ (lines[1], "Set:    band3_q = 0.30");
+    EXPECT_EQ (lines[2], "Set:    band1_freq = 1.2 kHz");
 }
 
 TEST_F (RenderCli, NeverOverwritesItsInput)

@@ -16,10 +16,8 @@ juce::Result applyPreset (TalvenEQAudioProcessor& processor, const juce::String&
 juce::Result applyParameter (TalvenEQAudioProcessor& processor, const juce::String& id, const juce::String& text,
                              juce::String& description);
 
-/** A parameter's value read from text in its own units, or nothing when the text is not one of its values:
-    - on/off: "On", "Off", "1", "0", "true", "false", "yes", "no" (any case);
-    - slope: the index 0-3 or the slope text ("24 dB/oct", any case and spacing);
-    - others: a decimal number, optionally followed by "Hz" or "kHz" for frequencies and "dB" for gains,
-      within the parameter's range. */
+/** A parameter's value read from text in its own units, as the plug-in reads typed values (on/off words,
+    a slope's text, number or index, a number with "Hz", "kHz", "k" or "dB"), or nothing when the text
+    names no value or one outside the parameter's range. */
 std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, const juce::String& text);
 } // namespace RenderSetup

@@ -81,7 +81,13 @@ int main (int argc, char* argv[])
 {
     RenderOptions options;
 
-    if (const auto result = RenderOptions::parse (juce::StringArray (argv + 1, argc - 1), options); result.failed())
+    // Arguments arrive as UTF-8 (a user preset may be named "ボーカル"); JUCE's plain char constructor takes ASCII only.
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    if (const auto result = RenderOptions::parse (arguments, options); result.failed())
         return fail (result.getErrorMessage(), badCommandLine);
 
     if (options.mode == RenderOptions::Mode::help)
