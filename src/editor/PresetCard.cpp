@@ -6,7 +6,9 @@ const juce::Colour cardBody { 0xff232a38 };
 const juce::Colour addCardBody { 0xff1c2431 };
 const juce::Colour addCardOutline { 0xff7f8a9c };
 const juce::Colour deleteHighlight { 0xffe0565f };
+const juce::Colour notOnDiskColour { 0xffe0565f };
 constexpr float nameFontHeight = 13.0f;
+constexpr float notOnDiskFontHeight = 11.0f;
 constexpr float bodyCorner = 8.0f;
 } // namespace
 
@@ -16,6 +18,14 @@ PresetCard::PresetCard (const juce::String& presetName, juce::Colour accent, boo
 }
 
 PresetCard::~PresetCard() = default;
+
+const juce::String PresetCard::notOnDiskText { "Not saved" };
+
+void PresetCard::setNotOnDisk (bool shouldShowNotOnDisk)
+{
+    notOnDisk = shouldShowNotOnDisk;
+    repaint();
+}
 
 bool PresetCard::isInDeleteZone (juce::Point<int> point) const
 {
@@ -85,6 +95,14 @@ void PresetCard::paint (juce::Graphics& g)
         g.setColour (accentColour);
         g.fillRoundedRectangle (4.0f, 4.0f, b, 4.0f, 2.0f);
         g.fillEllipse (14.0f, 20.0f, 12.0f, 12.0f);
+    }
+
+    if (notOnDisk)
+    {
+        g.setColour (notOnDiskColour);
+        g.setFont (juce::Font (notOnDiskFontHeight, juce::Font::bold));
+        g.drawText (notOnDiskText, juce::Rectangle<int> (32, 18, juce::jmax (getWidth() - 32 - deleteZoneSize, 0), 16),
+                    juce::Justification::centredLeft, true);
     }
 
     g.setColour (addCard ? juce::Colours::white.withAlpha ((juce::uint8) 0xd9) : juce::Colours::white);

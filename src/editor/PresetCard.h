@@ -27,6 +27,13 @@ public:
     /** Whether a point (card coordinates) lies in the delete zone of a deletable card. */
     bool isInDeleteZone (juce::Point<int> point) const;
 
+    /** Text a user card shows when its preset could not be written to the preset file. */
+    static const juce::String notOnDiskText;
+
+    /** Marks a user card whose preset is listed but not in the preset file (its save failed). */
+    void setNotOnDisk (bool shouldShowNotOnDisk);
+    bool isNotOnDisk() const noexcept { return notOnDisk; }
+
     const juce::String& getPresetName() const noexcept { return name; }
     bool isDeletable() const noexcept { return deletable; }
     bool isAddCard() const noexcept { return addCard; }
@@ -47,6 +54,7 @@ private:
     const bool addCard;
     bool hovered = false;
     bool overDelete = false;
+    bool notOnDisk = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetCard)
 };

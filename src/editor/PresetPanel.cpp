@@ -43,6 +43,7 @@ constexpr int gridColumns = 3;
 constexpr int gridGap = 10;
 constexpr int gridPitchY = 96;
 constexpr int gridCardHeight = 86;
+constexpr int fileCheckIntervalMs = 500;
 
 /** Factory cards of category k take entry k modulo the table's size. */
 juce::Colour categoryColour (int index)
@@ -97,7 +98,37 @@ PresetPanel::PresetPanel (UserPresetStore& presetStore) : store (presetStore)
     setVisible (false);
 }
 
-PresetPanel::~PresetPanel() = default;
+PresetPanel::~PresetPanel()
+{
+    // The user was told of each failed save while the editor was open; closed, only the file counts.
+    store.forgetUnsavedPresets();
+}
+
+void PresetPanel::parentHierarchyChanged()
+{
+    auto* owner = getParentComponent();
+
+    if (owner == fileWatchOwner)
+        return;
+
+    fileWatchOwner = owner;
+    fileWatch.reset();
+
+    if (owner != nullptr)
+        fileWatch = std::make_unique<talven::OnScreenTimer> (*owner, fileCheckIntervalMs, [this] { checkPresetFile(); });
+}
+
+void PresetPanel::checkPresetFile()
+{
+    // Only a look at the file's time and size while nothing on the screen shows the list.
+    if (fileWatchOwner == nullptr || ! fileWatchOwner->isShowing() || ! store.refreshIfFileChanged())
+        return;
+
+    notifyPresetsChanged();
+
+    if (isVisible() && ! namingMode && currentCategory == categories.size() - 1)
+        showCategory (currentCategory);
+}
 
 void PresetPanel::showPanel()
 {
@@ -174,6 +205,7 @@ void PresetPanel::addUserCards()
     for (const auto& name : store.getPresetNames())
     {
         auto card = std::make_unique<PresetCard> (name, userCardAccent, true, false);
+        card->setNotOnDisk (! store.isOnDisk (name));
         card->onClick = [this, name] (const juce::MouseEvent&)
         {
             chooseAndClose ([this, name] { if (onUserPresetChosen) onUserPresetChosen (name); });

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/OnScreenTimer.h"
 #include "editor/PresetCard.h"
 
 #include <functional>
@@ -14,8 +15,11 @@ class UserPresetStore;
     the user saves the current settings under a new name and deletes presets.
 
     The browser only shows and asks: loading is the owner's (through the on… callbacks), saving and
-    deleting the store's. Each opening reads the preset file again, so presets saved meanwhile by
-    another instance of the plug-in are listed.
+    deleting the store's. Each opening reads the preset file again, and while its owner (the editor) is
+    on the screen the panel looks at the file's modification time twice a second: when another instance
+    changed the list, the panel re-reads it and reports onPresetsChanged, so the preset box and the
+    stepping follow. A preset whose save failed is shown as not saved until the panel is destroyed (the
+    editor closes), which drops it from the list.
 
     Message thread only.
 */
@@ -38,6 +42,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     /** Opens the list view on the category shown last, with the preset file's current list, in front
         of everything else in its parent and with keyboard focus. */
@@ -78,6 +83,7 @@ private:
     void leaveNaming();
     void setListVisible (bool shouldBeVisible);
     void notifyPresetsChanged();
+    void checkPresetFile();
     static void showSaveError();
 
     /** Where resized puts the list area (category buttons and viewport) for the panel's size. */
@@ -99,6 +105,8 @@ private:
     juce::TextButton saveButton;
     juce::TextButton cancelButton { "X" };
     bool namingMode = false;
+    SafePointer<juce::Component> fileWatchOwner;
+    std::unique_ptr<talven::OnScreenTimer> fileWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPanel)
 };
