@@ -27,19 +27,6 @@ ComponentType* findById (juce::Component& root, const juce::String& id)
     return nullptr;
 }
 
-template <typename ComponentType>
-ComponentType* findByType (juce::Component& root)
-{
-    if (auto* match = dynamic_cast<ComponentType*> (&root))
-        return match;
-
-    for (auto* child : root.getChildren())
-        if (auto* found = findByType<ComponentType> (*child))
-            return found;
-
-    return nullptr;
-}
-
 /** A button by its text or a card by its preset name. */
 template <typename ComponentType>
 ComponentType* findByText (juce::Component& root, const juce::String& text)
@@ -133,7 +120,8 @@ TEST_F (PresetListLiveTest, aClosedEditorDropsAPresetWhoseSaveFailed)
     ASSERT_TRUE (userData.configHome().getChildFile ("Orvex").replaceWithText ("not a folder"));
     EXPECT_FALSE (processor.presetStore.savePreset ("Unsaved"));
 
-    auto* panel = findByType<PresetPanel> (*editor);
+    auto* panel = dynamic_cast<PresetPanel*> (editor->getOverlayComponent());
+    ASSERT_NE (panel, nullptr);
     panel->showPanel();
     findByText<juce::TextButton> (*panel, PresetPanel::userCategoryName)->triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([panel] { return findByText<PresetCard> (*panel, "Unsaved") != nullptr; }));
