@@ -9,10 +9,11 @@ namespace talven::platform
 namespace
 {
 #if JUCE_LINUX || JUCE_BSD
-/** Families covering Japanese in fontconfig's order of preference for a Japanese sans-serif text. */
+/** Families covering Japanese in fontconfig's order of preference for a Japanese sans-serif text,
+    proportional ones first: a fixed-pitch face sets the Latin half of a bilingual text like a typewriter. */
 juce::StringArray familiesForJapanese()
 {
-    juce::StringArray families;
+    juce::StringArray families, fixedPitchFamilies;
     auto* pattern = FcNameParse (reinterpret_cast<const FcChar8*> ("sans-serif:lang=ja"));
 
     if (pattern == nullptr)
@@ -26,20 +27,27 @@ juce::StringArray familiesForJapanese()
     {
         for (int i = 0; i < fonts->nfont; ++i)
         {
+            auto* font = fonts->fonts[i];
             FcLangSet* languages = nullptr;
             FcChar8* family = nullptr;
+            int spacing = FC_PROPORTIONAL;
 
             // The sorted list goes on to fonts without the glyphs; only those that cover the language count.
-            if (FcPatternGetLangSet (fonts->fonts[i], FC_LANG, 0, &languages) == FcResultMatch
-                && FcLangSetHasLang (languages, reinterpret_cast<const FcChar8*> ("ja")) == FcLangEqual
-                && FcPatternGetString (fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
-                families.addIfNotAlreadyThere (juce::String::fromUTF8 (reinterpret_cast<const char*> (family)));
+            if (FcPatternGetLangSet (font, FC_LANG, 0, &languages) != FcResultMatch
+                || FcLangSetHasLang (languages, reinterpret_cast<const FcChar8*> ("ja")) != FcLangEqual
+                || FcPatternGetString (font, FC_FAMILY, 0, &family) != FcResultMatch)
+                continue;
+
+            FcPatternGetInteger (font, FC_SPACING, 0, &spacing);
+            (spacing == FC_PROPORTIONAL ? families : fixedPitchFamilies)
+                .addIfNotAlreadyThere (juce::String::fromUTF8 (reinterpret_cast<const char*> (family)));
         }
 
         FcFontSetDestroy (fonts);
     }
 
     FcPatternDestroy (pattern);
+    families.addArray (fixedPitchFamilies);
     return families;
 }
 #else

@@ -340,6 +340,9 @@ int main (int argc, char* argv[])
     version.set (version.size() - 1, juce::String (version[version.size() - 1].getIntValue() + 1));
     setenv ("TALVEN_UPDATE_TEST", version.joinIntoString (".").toRawUTF8(), 1);
 
+    // Lets the "update" view's window install JUCE's X error handlers without an application.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
