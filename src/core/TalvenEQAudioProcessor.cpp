@@ -255,7 +255,7 @@ void TalvenEQAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, co
     // The value-tree state's timer may write a host thread's program change into the tree before the
     // async update runs; it then starts the program change's own undo step (this change joins it),
     // instead of landing in the user's previous step.
-    if (tree.getParent() == valueTreeState.state && pendingProgram.load() >= 0 && isOnMessageThread()
+    if (pendingProgram.load() >= 0 && tree.getParent() == valueTreeState.state && isOnMessageThread()
         && ! undoManager.isPerformingUndoRedo())
         beginHostProgramStep();
 }

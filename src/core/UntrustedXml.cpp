@@ -196,7 +196,7 @@ std::optional<std::string> utf8FromUtf16 (const char* bytes, size_t numBytes)
     };
 
     const auto numUnits = numBytes / 2 - 1;
-    std::u32string text;
+    std::basic_string<juce::juce_wchar> text;
 
     for (size_t i = 0; i < numUnits && unitAt (i) != 0; ++i)
     {
@@ -215,10 +215,10 @@ std::optional<std::string> utf8FromUtf16 (const char* bytes, size_t numBytes)
             c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
         }
 
-        text += (char32_t) c;
+        text += (juce::juce_wchar) c;
     }
 
-    const juce::String decoded (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (text.c_str())));
+    const juce::String decoded (juce::CharPointer_UTF32 (text.c_str()));
     return std::string (decoded.toRawUTF8(), decoded.getNumBytesAsUTF8());
 }
 

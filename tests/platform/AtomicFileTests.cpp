@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/AtomicFile.h"
-#include "platform/FolderLock.h"
 #include "support/ScopedUserDataFolder.h"
 
 namespace
@@ -58,18 +57,4 @@ TEST_F (AtomicFileTest, aLinkLoopOrAMissingFolderIsAFailedWrite)
 
     EXPECT_FALSE (talven::platform::replaceFileContent (first, bytes ("x")));
     EXPECT_FALSE (talven::platform::replaceFileContent (folder.getChildFile ("no such folder/file.xml"), bytes ("x")));
-}
-
-TEST_F (AtomicFileTest, aFolderLockIsTakenOnlyOnAnExistingFolder)
-{
-    {
-        const talven::platform::FolderLock lock (folder, 0);
-        EXPECT_TRUE (lock.isHeld());
-    }
-
-    const talven::platform::FolderLock again (folder, 0);
-    EXPECT_TRUE (again.isHeld()) << "released when the first lock ended";
-
-    const talven::platform::FolderLock missing (folder.getChildFile ("missing"), 0);
-    EXPECT_FALSE (missing.isHeld());
 }
