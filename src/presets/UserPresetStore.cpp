@@ -128,14 +128,21 @@ void UserPresetStore::loadFromDisk()
 
 void UserPresetStore::refreshFromDisk()
 {
+    refreshAndTellIfDamaged();
+}
+
+bool UserPresetStore::refreshAndTellIfDamaged()
+{
     const auto file = getPresetFile();
     const auto stamp = stampOf (file);
+    const auto content = readPresetFile (file);
 
-    if (auto content = readPresetFile (file); content.state == FileState::valid)
+    if (content.state == FileState::valid)
         presets = content.presets;
 
     rememberStamp (stamp);
     keepUnsavedPresetsListed();
+    return content.state == FileState::damaged;
 }
 
 bool UserPresetStore::refreshIfFileChanged()
@@ -160,13 +167,18 @@ void UserPresetStore::keepUnsavedPresetsListed()
 
 bool UserPresetStore::saveToDisk()
 {
+    return writeList (readPresetFile (getPresetFile()).state == FileState::damaged);
+}
+
+bool UserPresetStore::writeList (bool fileIsDamaged)
+{
     const auto file = getPresetFile();
 
     if (file == juce::File() || ! file.getParentDirectory().createDirectory())
         return false;
 
     // A damaged file is only ever replaced once a copy of it is safe in the backup.
-    if (readPresetFile (file).state == FileState::damaged && ! backUp (file))
+    if (fileIsDamaged && ! backUp (file))
         return false;
 
     const auto xml = presets.createXml();
@@ -199,14 +211,13 @@ bool UserPresetStore::changeAndSave (const std::function<bool (juce::ValueTree&)
         lock.emplace (folder, folderLockTimeoutMs);
 
     const auto locked = lock.has_value() && lock->isHeld();
-
-    if (locked)
-        refreshFromDisk();
+    // Under the lock the file cannot change between this read and the write.
+    const auto fileIsDamaged = locked && refreshAndTellIfDamaged();
 
     if (! change (presets))
         return false;
 
-    return locked && saveToDisk();
+    return locked && writeList (fileIsDamaged);
 }
 
 bool UserPresetStore::savePreset (const juce::String& name)

@@ -79,6 +79,12 @@ private:
         list, and false returned. A change that returns false is not written. */
     bool changeAndSave (const std::function<bool (juce::ValueTree&)>& change);
 
+    /** refreshFromDisk, telling whether the file is there but not a preset list. */
+    bool refreshAndTellIfDamaged();
+
+    /** Writes this instance's list; a file known to be damaged is first copied to the backup. */
+    bool writeList (bool fileIsDamaged);
+
     void keepUnsavedPresetsListed();
 
     juce::AudioProcessorValueTreeState& valueTreeState;
