@@ -1,6 +1,7 @@
 // Cost of processBlock per stereo frame at 48 kHz in blocks of 512, against a plain chain of eleven
 // single-precision biquads run sample by sample in the same binary. The summary at the end gives each
-// figure as a ratio to that reference, so results from different machines and loads compare.
+// figure as a ratio to that reference, so results from different machines and loads compare. The filters
+// run on the widest instruction set the processor offers; TALVEN_DSP_PORTABLE=1 measures the portable path.
 
 #include "core/TalvenEQAudioProcessor.h"
 
@@ -115,25 +116,32 @@ __attribute__ ((noinline)) void referenceChain (const std::array<Biquad, 11>& se
     }
 }
 
-void BM_Reference (benchmark::State& state)
+/** The chain the engine runs with both cuts at 48 dB/oct and a boosted bell, as JUCE's single-precision
+    designs, so that every section carries real numbers. */
+std::array<Biquad, 11> referenceSections()
 {
-    // Both cuts at 48 dB/oct and a boosted bell, so every section carries real numbers.
-    EqEngine engine;
-    engine.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
-    EqSettings settings;
-    settings.highPassEnabled = settings.lowPassEnabled = true;
-    settings.highPassSlope = settings.lowPassSlope = 3;
-    settings.bands[1].gainDb = 6.0f;
-    engine.setSettings (settings);
-
+    using Design = juce::dsp::IIR::ArrayCoefficients<float>;
+    const auto normalised = [] (const std::array<float, 6>& c) { return Biquad { c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3] }; };
+    const float butterworthQ[] { 0.5098f, 0.6013f, 0.9000f, 2.5629f };
+    const float bandFrequencies[] { 120.0f, 1000.0f, 5000.0f };
+    const float bandGains[] { 1.0f, 2.0f, 1.0f };
     std::array<Biquad, 11> sections {};
 
-    for (size_t k = 0; k < sections.size(); ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
-        const auto* raw = engine.getStageCoefficients ((int) k).getRawCoefficients();
-        sections[k] = { raw[0], raw[1], raw[2], raw[3], raw[4] };
+        sections[k] = normalised (Design::makeHighPass (sampleRate, 20.0f, butterworthQ[k]));
+        sections[7 + k] = normalised (Design::makeLowPass (sampleRate, 20000.0f, butterworthQ[k]));
     }
 
+    for (size_t band = 0; band < 3; ++band)
+        sections[4 + band] = normalised (Design::makePeakFilter (sampleRate, bandFrequencies[band], 1.0f, bandGains[band]));
+
+    return sections;
+}
+
+void BM_Reference (benchmark::State& state)
+{
+    const auto sections = referenceSections();
     float filterState[11][2][2] {};
     juce::AudioBuffer<float> buffer (2, blockSize);
     const juce::ScopedNoDenormals noDenormals;
@@ -167,7 +175,9 @@ void printRatiosToReference (const BestTimeReporter::BestTimes& best)
     if (reference == best.end())
         return;
 
-    std::cout << "\nns per stereo frame (best repetition) and ratio to the reference:\n";
+    const char* instructionNames[] { "portable", "AVX2", "AVX-512" };
+    std::cout << "\nFilters on the " << instructionNames[(int) LaneKernel::startupChoice()] << " path."
+              << "\nns per stereo frame (best repetition) and ratio to the reference:\n";
 
     for (const auto& [name, nsPerFrame] : best)
         std::cout << "  " << name << ": " << nsPerFrame << " ns, " << nsPerFrame / reference->second << "x\n";

@@ -53,7 +53,7 @@ void EqEngine::prepare (const juce::dsp::ProcessSpec& spec)
     if (spec.sampleRate > 0.0)
         sampleRate = spec.sampleRate;
 
-    glideHalf = std::max (1, juce::roundToInt (0.5 * glideSeconds * sampleRate));
+    glideSamples = std::max (1, juce::roundToInt (glideSeconds * sampleRate));
     kernel.reset();
 
     for (int stage = 0; stage < numStages; ++stage)
@@ -97,8 +97,8 @@ void EqEngine::setSettings (const EqSettings& settings) noexcept
 
         if (glide)
         {
-            kernel.glideGain (gain, glideHalf);
-            glideRemaining[(size_t) outputGainSlot] = 2 * glideHalf;
+            kernel.glideGain (gain, glideSamples);
+            glideRemaining[(size_t) outputGainSlot] = glideSamples;
         }
         else
         {
@@ -167,8 +167,8 @@ void EqEngine::glideStage (int stage, const SectionDesign& target) noexcept
 {
     LaneKernel::StageCoefficients values;
     toKernel (target, values);
-    kernel.glideStage (stage, values, glideHalf);
-    glideRemaining[(size_t) stage] = 2 * glideHalf;
+    kernel.glideStage (stage, values, glideSamples);
+    glideRemaining[(size_t) stage] = glideSamples;
 }
 
 //==============================================================================
@@ -237,18 +237,14 @@ void EqEngine::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
 int EqEngine::runSegment (float* left, float* right, int numSamples) noexcept
 {
-    // Up to the next moment a glide passes its halfway point or arrives, so that it turns and lands exactly.
+    // Up to the next moment a glide arrives, so that it lands exactly on its design.
     auto length = numSamples;
 
     for (const auto remaining : glideRemaining)
         if (remaining > 0)
-            length = std::min (length, remaining > glideHalf ? remaining - glideHalf : remaining);
+            length = std::min (length, remaining);
 
-    const auto gliding = std::any_of (glideRemaining.begin(), glideRemaining.end(), [] (int remaining) { return remaining > 0; });
-    kernel.run (left, right, length, gliding);
-
-    if (! gliding)
-        return length;
+    kernel.run (left, right, length);
 
     for (int slot = 0; slot <= numStages; ++slot)
     {
@@ -258,22 +254,12 @@ int EqEngine::runSegment (float* left, float* right, int numSamples) noexcept
         {
             remaining -= length;
 
-            if (remaining == glideHalf)
-                passHalfway (slot);
-            else if (remaining == 0)
+            if (remaining == 0)
                 arrive (slot);
         }
     }
 
     return length;
-}
-
-void EqEngine::passHalfway (int slot) noexcept
-{
-    if (slot == outputGainSlot)
-        kernel.passGainHalfway();
-    else
-        kernel.passHalfway (slot);
 }
 
 void EqEngine::arrive (int slot) noexcept
@@ -301,7 +287,7 @@ void EqEngine::arrive (int slot) noexcept
 
     // A band faded out rests: its band-pass no longer takes input and forgets what it held.
     if (isBand (slot) && designs[(size_t) slot] == SectionDesign::restingBell (designs[(size_t) slot]))
-        kernel.clearStageState (slot);
+        kernel.clearStageOutput (slot);
 }
 
 //==============================================================================

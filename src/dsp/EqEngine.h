@@ -78,11 +78,10 @@ private:
     void setKernelStage (int stage, const SectionDesign& design) noexcept;
     void glideStage (int stage, const SectionDesign& target) noexcept;
     int runSegment (float* left, float* right, int numSamples) noexcept;
-    void passHalfway (int slot) noexcept;
     void arrive (int slot) noexcept;
 
     double sampleRate = 44100.0;
-    int glideHalf = 1;          // samples in each half of a glide
+    int glideSamples = 1;
     Designs designs;
     double outputGain = 1.0;
     EqSettings current;
@@ -91,7 +90,7 @@ private:
     // A cut section fading to its input, and what it glides to once it passes its input (the identity: nothing).
     std::array<bool, numStages> fadingOut {};
     Designs afterFade;
-    // Samples left until each stage (and the output gain, last) reaches its design: 2·glideHalf at the start.
+    // Samples left until each stage (and the output gain, last) reaches its design.
     std::array<int, numStages + 1> glideRemaining {};
     LaneKernel kernel;
 

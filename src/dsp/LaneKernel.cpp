@@ -1,6 +1,8 @@
 #include "dsp/LaneKernel.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,14 +52,16 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, fl
 {
     using Real = typename Vectors<width>::Real;
     using Mask = typename Vectors<width>::Mask;
-    constexpr int numRegisters = numLanes / width;
+    // Two lanes per vector hold exactly one stage: the idle pair needs no vector of its own.
+    constexpr int numRegisters = width == 2 ? LaneKernel::numStages : numLanes / width;
     constexpr int outputRegister = 2 * lastStage / width, outputLane = 2 * lastStage % width;
 
     constexpr auto registers = (std::size_t) numRegisters, coefficients = (std::size_t) numCoefficients;
-    Real c[coefficients][registers], velocity[coefficients][registers], acceleration[coefficients][registers];
+    Real c[coefficients][registers], slope[3][coefficients][registers];
     Real state[LaneKernel::numStates][registers], y[registers];
     Mask stageOf[registers];
-    // Usually only a few stages move at once: the others skip the coefficient updates.
+    Real stageNumber[registers];
+    // Usually only a few stages glide at once: the others skip that work.
     bool moves[registers] {};
 
 #pragma GCC unroll 16
@@ -67,30 +71,39 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, fl
         for (int k = 0; k < numCoefficients; ++k)
         {
             std::memcpy (&c[k][r], bank.coefficients[k] + r * width, sizeof (Real));
-            std::memcpy (&velocity[k][r], bank.velocities[k] + r * width, sizeof (Real));
-            std::memcpy (&acceleration[k][r], bank.accelerations[k] + r * width, sizeof (Real));
 
-            for (int i = 0; i < width; ++i)
-                moves[r] = moves[r] || bank.velocities[k][r * width + i] != 0.0 || bank.accelerations[k][r * width + i] != 0.0;
+#pragma GCC unroll 3
+            for (int order = 0; order < 3; ++order)
+            {
+                std::memcpy (&slope[order][k][r], bank.slopes[order][k] + r * width, sizeof (Real));
+
+                for (int i = 0; i < width; ++i)
+                    moves[r] = moves[r] || bank.slopes[order][k][r * width + i] != 0.0;
+            }
         }
 
 #pragma GCC unroll 4
         for (int j = 0; j < LaneKernel::numStates; ++j)
             std::memcpy (&state[j][r], bank.states[j] + r * width, sizeof (Real));
+
         y[r] = Real {};
 
 #pragma GCC unroll 16
         for (int i = 0; i < width; ++i)
+        {
             stageOf[r][i] = (r * width + i) / 2;
+            stageNumber[r][i] = (double) stageOf[r][i];
+        }
     }
 
     const float* inputRight = right != nullptr ? right : left;
-    auto gain = bank.gain, gainVelocity = bank.gainVelocity;
-    const auto gainAcceleration = bank.gainAcceleration;
+    const Real zero {};
+    const auto runLength = zero + (double) numSamples;
+    auto stepNumber = zero;
 
     // Step t feeds sample t into stage 0 while stage k works on sample t - k. In the first and last steps of a
-    // run a stage whose sample lies outside the run keeps its state and coefficients (masked), so every run
-    // starts and ends with all stages in step.
+    // run a stage whose sample lies outside the run keeps its state (masked), so every run starts and ends
+    // with all stages in step.
     const auto step = [&] (int t, auto masked) __attribute__ ((always_inline))
     {
         constexpr bool isMasked = decltype (masked)::value;
@@ -141,14 +154,37 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, fl
 #pragma GCC unroll 16
         for (int r = 0; r < numRegisters; ++r)
         {
+            Real now[coefficients];
+
+#pragma GCC unroll 16
+            for (int k = 0; k < numCoefficients; ++k)
+                now[k] = c[k][r];
+
+            if (gliding && moves[r])
+            {
+                // The sample each lane works on; in the first and last steps it is held to the run (the lanes
+                // outside it are masked).
+                auto i = stepNumber - stageNumber[r];
+
+                if constexpr (isMasked)
+                {
+                    i = (Real) ((Mask) i & ~(Mask) (i < zero));
+                    i = (Real) (((Mask) i & ~(Mask) (i > runLength)) | ((Mask) runLength & (Mask) (i > runLength)));
+                }
+
+#pragma GCC unroll 16
+                for (int k = 0; k < numCoefficients; ++k)
+                    now[k] += i * (slope[0][k][r] + i * (slope[1][k][r] + i * slope[2][k][r]));
+            }
+
             auto& x1 = state[LaneKernel::input1][r];
             auto& x2 = state[LaneKernel::input2][r];
             auto& v1 = state[LaneKernel::output1][r];
             auto& v2 = state[LaneKernel::output2][r];
-            const auto rest = c[LaneKernel::b1][r] * x1 + c[LaneKernel::b2][r] * x2
-                              + c[LaneKernel::negA1][r] * v1 + c[LaneKernel::negA2][r] * v2;
-            const auto v = c[LaneKernel::b0][r] * x[r] + rest;
-            y[r] = c[LaneKernel::direct][r] * x[r] + c[LaneKernel::wet][r] * rest;
+            const auto rest = now[LaneKernel::b1] * x1 + now[LaneKernel::b2] * x2
+                              + now[LaneKernel::negA1] * v1 + now[LaneKernel::negA2] * v2;
+            const auto v = now[LaneKernel::b0] * x[r] + rest;
+            y[r] = now[LaneKernel::direct] * x[r] + now[LaneKernel::wet] * rest;
 
             if constexpr (isMasked)
             {
@@ -158,16 +194,6 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, fl
                 x1 = (Real) (((Mask) x[r] & active) | ((Mask) x1 & ~active));
                 v2 = (Real) (((Mask) v1 & active) | ((Mask) v2 & ~active));
                 v1 = (Real) (((Mask) v & active) | ((Mask) v1 & ~active));
-
-                if (gliding && moves[r])
-                {
-#pragma GCC unroll 16
-                    for (int k = 0; k < numCoefficients; ++k)
-                    {
-                        c[k][r] += (Real) ((Mask) velocity[k][r] & active);
-                        velocity[k][r] += (Real) ((Mask) acceleration[k][r] & active);
-                    }
-                }
             }
             else
             {
@@ -175,32 +201,26 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, fl
                 x1 = x[r];
                 v2 = v1;
                 v1 = v;
-
-                if (gliding && moves[r])
-                {
-#pragma GCC unroll 16
-                    for (int k = 0; k < numCoefficients; ++k)
-                    {
-                        c[k][r] += velocity[k][r];
-                        velocity[k][r] += acceleration[k][r];
-                    }
-                }
             }
         }
+
+        stepNumber += 1.0;
 
         if (! isMasked || t >= lastStage)
         {
             const auto sample = t - lastStage;
+            auto gain = bank.gain;
+
+            if constexpr (gliding)
+            {
+                const auto j = (double) sample;
+                gain += j * (bank.gainSlopes[0] + j * (bank.gainSlopes[1] + j * bank.gainSlopes[2]));
+            }
+
             left[sample] = (float) (y[outputRegister][outputLane] * gain);
 
             if (right != nullptr)
                 right[sample] = (float) (y[outputRegister][outputLane + 1] * gain);
-
-            if constexpr (gliding)
-            {
-                gain += gainVelocity;
-                gainVelocity += gainAcceleration;
-            }
         }
     };
 
@@ -222,20 +242,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, fl
 #pragma GCC unroll 4
         for (int j = 0; j < LaneKernel::numStates; ++j)
             std::memcpy (bank.states[j] + r * width, &state[j][r], sizeof (Real));
-
-        if (gliding && moves[r])
-        {
-#pragma GCC unroll 16
-            for (int k = 0; k < numCoefficients; ++k)
-            {
-                std::memcpy (bank.coefficients[k] + r * width, &c[k][r], sizeof (Real));
-                std::memcpy (bank.velocities[k] + r * width, &velocity[k][r], sizeof (Real));
-            }
-        }
     }
-
-    bank.gain = gain;
-    bank.gainVelocity = gainVelocity;
 }
 
 template <int width>
@@ -333,56 +340,37 @@ void LaneKernel::reset() noexcept
 {
     bank = {};
     bank.gain = 1.0;
-}
 
-namespace
-{
-/** The first half of an S-shaped glide over 2·half samples: steps of a/2, 3a/2, ... (2·half - 1)·a/2, then
-    back down, which covers a·half² in all. */
-double accelerationFor (double distance, int half) noexcept
-{
-    return distance / ((double) half * (double) half);
+    for (auto& glide : glides)
+        glide = {};
+
+    gainGlide = {};
 }
-} // namespace
 
 void LaneKernel::setStage (int stage, const StageCoefficients& values) noexcept
 {
+    glides[stage] = {};
+
     for (int k = 0; k < numCoefficients; ++k)
-    {
         for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-        {
             bank.coefficients[k][lane] = values[k];
-            bank.velocities[k][lane] = bank.accelerations[k][lane] = 0.0;
-        }
-    }
 }
 
-void LaneKernel::glideStage (int stage, const StageCoefficients& values, int half) noexcept
+void LaneKernel::glideStage (int stage, const StageCoefficients& values, int numSamples) noexcept
 {
+    glides[stage] = { 0, numSamples };
+
     for (int k = 0; k < numCoefficients; ++k)
     {
         for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
         {
-            const auto acceleration = accelerationFor (values[k] - bank.coefficients[k][lane], half);
-            bank.velocities[k][lane] = 0.5 * acceleration;
-            bank.accelerations[k][lane] = acceleration;
+            from[k][lane] = bank.coefficients[k][lane];
+            distance[k][lane] = values[k] - from[k][lane];
         }
     }
 }
 
-void LaneKernel::passHalfway (int stage) noexcept
-{
-    for (int k = 0; k < numCoefficients; ++k)
-    {
-        for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-        {
-            bank.velocities[k][lane] -= bank.accelerations[k][lane];
-            bank.accelerations[k][lane] = -bank.accelerations[k][lane];
-        }
-    }
-}
-
-void LaneKernel::clearStageState (int stage) noexcept
+void LaneKernel::clearStageOutput (int stage) noexcept
 {
     for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
         bank.states[output1][lane] = bank.states[output2][lane] = 0.0;
@@ -399,43 +387,116 @@ void LaneKernel::alignStageOutputWithInput (int stage) noexcept
 
 void LaneKernel::setGain (double gain) noexcept
 {
+    gainGlide = {};
     bank.gain = gain;
-    bank.gainVelocity = bank.gainAcceleration = 0.0;
 }
 
-void LaneKernel::glideGain (double target, int half) noexcept
+void LaneKernel::glideGain (double target, int numSamples) noexcept
 {
-    bank.gainAcceleration = accelerationFor (target - bank.gain, half);
-    bank.gainVelocity = 0.5 * bank.gainAcceleration;
+    gainGlide = { 0, numSamples };
+    gainFrom = bank.gain;
+    gainDistance = target - gainFrom;
 }
 
-void LaneKernel::passGainHalfway() noexcept
+double LaneKernel::Glide::valueAt (double start, double span, int sample) const noexcept
 {
-    bank.gainVelocity -= bank.gainAcceleration;
-    bank.gainAcceleration = -bank.gainAcceleration;
+    const auto u = (double) sample / (double) length;
+    return start + span * u * u * (3.0 - 2.0 * u);
 }
 
-void LaneKernel::run (float* left, float* right, int numSamples, bool gliding) noexcept
+void LaneKernel::Glide::slopesAt (double span, double (&slopes)[3]) const noexcept
+{
+    // span · (3 (p + i)² n - 2 (p + i)³) / n³ expanded in i around p = progress.
+    const auto n = (double) length, p = (double) progress;
+    const auto scale = span / (n * n * n);
+    slopes[0] = scale * 6.0 * p * (n - p);
+    slopes[1] = scale * (3.0 * n - 6.0 * p);
+    slopes[2] = scale * -2.0;
+}
+
+void LaneKernel::beginRun() noexcept
+{
+    for (int stage = 0; stage < numStages; ++stage)
+    {
+        const auto& glide = glides[stage];
+
+        for (int k = 0; k < numCoefficients; ++k)
+        {
+            for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
+            {
+                double slopes[3] {};
+
+                if (glide.isRunning())
+                    glide.slopesAt (distance[k][lane], slopes);
+
+                for (int order = 0; order < 3; ++order)
+                    bank.slopes[order][k][lane] = slopes[order];
+            }
+        }
+    }
+
+    double gainSlopes[3] {};
+
+    if (gainGlide.isRunning())
+        gainGlide.slopesAt (gainDistance, gainSlopes);
+
+    std::copy (std::begin (gainSlopes), std::end (gainSlopes), std::begin (bank.gainSlopes));
+}
+
+void LaneKernel::endRun (int numSamples) noexcept
+{
+    for (int stage = 0; stage < numStages; ++stage)
+    {
+        auto& glide = glides[stage];
+
+        if (! glide.isRunning())
+            continue;
+
+        glide.progress += numSamples;
+
+        for (int k = 0; k < numCoefficients; ++k)
+            for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
+                bank.coefficients[k][lane] = glide.valueAt (from[k][lane], distance[k][lane], glide.progress);
+    }
+
+    if (gainGlide.isRunning())
+    {
+        gainGlide.progress += numSamples;
+        bank.gain = gainGlide.valueAt (gainFrom, gainDistance, gainGlide.progress);
+    }
+}
+
+void LaneKernel::run (float* left, float* right, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
 
+    const auto gliding = gainGlide.isRunning()
+                         || std::any_of (std::begin (glides), std::end (glides), [] (const Glide& glide) { return glide.isRunning(); });
+
+    if (gliding)
+        beginRun();
+
     if (right != nullptr)
     {
         function (bank, left, right, numSamples, gliding);
-        return;
+    }
+    else
+    {
+        // A mono run never touches channel 1's filters.
+        double kept[numStates][numStages];
+
+        for (int j = 0; j < numStates; ++j)
+            for (int stage = 0; stage < numStages; ++stage)
+                kept[j][stage] = bank.states[j][2 * stage + 1];
+
+        function (bank, left, nullptr, numSamples, gliding);
+
+        for (int j = 0; j < numStates; ++j)
+            for (int stage = 0; stage < numStages; ++stage)
+                bank.states[j][2 * stage + 1] = kept[j][stage];
     }
 
-    // A mono run never touches channel 1's filters.
-    double kept[numStates][numLanes / 2];
-
-    for (int j = 0; j < numStates; ++j)
-        for (int stage = 0; stage < numLanes / 2; ++stage)
-            kept[j][stage] = bank.states[j][2 * stage + 1];
-
-    function (bank, left, nullptr, numSamples, gliding);
-
-    for (int j = 0; j < numStates; ++j)
-        for (int stage = 0; stage < numLanes / 2; ++stage)
-            bank.states[j][2 * stage + 1] = kept[j][stage];
+    if (gliding)
+        endRun (numSamples);
 }
