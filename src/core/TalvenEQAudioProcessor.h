@@ -15,8 +15,9 @@
 /** The plug-in instance the host's wrapper creates.
 
     Threads: the constructor, destructor, editor calls, tree listeners and the async update run on the
-    message thread. setCurrentProgram may come from any host thread. prepareToPlay and processBlock run
-    on the host's audio side and touch only atomics and audio-side objects.
+    message thread. setCurrentProgram may come from any host thread; wherever it comes from, a program
+    change is one undo step of its own ("Preset"). prepareToPlay and processBlock run on the host's
+    audio side and touch only atomics and audio-side objects.
 */
 class TalvenEQAudioProcessor : public juce::AudioProcessor,
                                public MeterSource,
