@@ -18,13 +18,17 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEN_LOG_ASSE
 flock "$lock" cmake --build build
 "${screen[@]}" ctest --test-dir build --output-on-failure
 
+echo "== DSP tests again with the portable filter path forced (two doubles per vector, nothing chosen at run time)"
+TALVEN_DSP_PORTABLE=1 build/tests/talven_tests_dsp
+
 echo "== AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing (clang)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTALVEN_SANITIZE=ON -DTALVEN_FUZZ=ON -DTALVEN_LOG_ASSERTIONS=ON \
     -DTALVEN_BUILD_FORMATS=OFF -DTALVEN_BUILD_HOST=OFF -DTALVEN_BUILD_BENCH=OFF -DTALVEN_BUILD_TOOLS=OFF > /dev/null
 flock "$lock" cmake --build build-asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "${screen[@]}" ctest --test-dir build-asan --output-on-failure
 
 echo "== ThreadSanitizer"
