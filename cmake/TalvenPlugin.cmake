@@ -17,7 +17,7 @@ endif()
 juce_add_plugin(TalvenEQ
     PRODUCT_NAME "TALVEN EQ Free"
     COMPANY_NAME "Orvex"
-    VERSION 1.0.4
+    VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Orvx
     PLUGIN_CODE Tlvf
     FORMATS ${TALVEN_FORMATS}
