@@ -33,7 +33,7 @@ void toKernel (const SectionDesign& design, LaneKernel::StageCoefficients& value
     values[LaneKernel::negA1] = -design.a1;
     values[LaneKernel::negA2] = -design.a2;
     values[LaneKernel::wet] = design.wet;
-    values[LaneKernel::direct] = design.direct();
+    values[LaneKernel::dry] = design.dry;
 }
 
 bool isBand (int stage) noexcept

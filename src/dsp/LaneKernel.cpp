@@ -40,70 +40,94 @@ struct Vectors<8>
     typedef std::int64_t Mask __attribute__ ((vector_size (64)));
 };
 
-constexpr int numLanes = LaneKernel::numLanes;
 constexpr int numCoefficients = LaneKernel::numCoefficients;
-constexpr int lastStage = LaneKernel::numStages - 1;
 
-/** The kernel for one vector width, written once and compiled for each instruction set it is inlined into.
-    Everything it calls is inlined too, so no code compiled for wider instructions is shared with the portable
-    path. */
-template <int width, bool gliding>
-__attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, float* left, float* right, int numSamples)
+/** Where one pass of the kernel takes its samples from and puts them; right null means left stands in for
+    the input and channel 1 is not written. */
+template <typename Input, typename Output>
+struct Pass
+{
+    const Input* left;
+    const Input* right;
+    Output* outLeft;
+    Output* outRight;
+    int numSamples;
+    int firstSample;    // where the pass's samples start within the run (for the glides)
+    bool appliesGain;
+};
+
+/** The kernel for one vector width and a run of consecutive stages, written once and compiled for each
+    instruction set it is inlined into. Everything it calls is inlined too, so no code compiled for wider
+    instructions is shared with the portable path. */
+template <int width, bool gliding, int firstStage, int numPassStages, typename Input, typename Output>
+__attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, const Pass<Input, Output>& pass)
 {
     using Real = typename Vectors<width>::Real;
     using Mask = typename Vectors<width>::Mask;
-    // Two lanes per vector hold exactly one stage: the idle pair needs no vector of its own.
-    constexpr int numRegisters = width == 2 ? LaneKernel::numStages : numLanes / width;
-    constexpr int outputRegister = 2 * lastStage / width, outputLane = 2 * lastStage % width;
+    constexpr int firstRegister = 2 * firstStage / width;
+    constexpr int numRegisters = (2 * numPassStages + width - 1) / width;
+    constexpr int lastStage = numPassStages - 1;
+    constexpr int outputRegister = 2 * (firstStage + lastStage) / width - firstRegister;
+    constexpr int outputLane = 2 * (firstStage + lastStage) % width;
+    static_assert (2 * firstStage % width == 0, "a pass starts on a whole vector");
 
     constexpr auto registers = (std::size_t) numRegisters, coefficients = (std::size_t) numCoefficients;
     Real c[coefficients][registers], slope[3][coefficients][registers];
     Real state[LaneKernel::numStates][registers], y[registers];
     Mask stageOf[registers];
     Real stageNumber[registers];
-    // Usually only a few stages glide at once: the others skip that work.
+    // Usually only a few stages glide at once, and only some of their coefficients: the others skip that work.
     bool moves[registers] {};
+    unsigned int moving[registers] {};
 
 #pragma GCC unroll 16
     for (int r = 0; r < numRegisters; ++r)
     {
+        const auto offset = (firstRegister + r) * width;
+
 #pragma GCC unroll 16
         for (int k = 0; k < numCoefficients; ++k)
         {
-            std::memcpy (&c[k][r], bank.coefficients[k] + r * width, sizeof (Real));
+            std::memcpy (&c[k][r], bank.coefficients[k] + offset, sizeof (Real));
 
 #pragma GCC unroll 3
             for (int order = 0; order < 3; ++order)
             {
-                std::memcpy (&slope[order][k][r], bank.slopes[order][k] + r * width, sizeof (Real));
+                std::memcpy (&slope[order][k][r], bank.slopes[order][k] + offset, sizeof (Real));
 
                 for (int i = 0; i < width; ++i)
-                    moves[r] = moves[r] || bank.slopes[order][k][r * width + i] != 0.0;
+                    if (bank.slopes[order][k][offset + i] != 0.0)
+                        moving[r] |= 1u << k;
             }
         }
 
+        moves[r] = moving[r] != 0;
+
 #pragma GCC unroll 4
         for (int j = 0; j < LaneKernel::numStates; ++j)
-            std::memcpy (&state[j][r], bank.states[j] + r * width, sizeof (Real));
+            std::memcpy (&state[j][r], bank.states[j] + offset, sizeof (Real));
 
         y[r] = Real {};
 
+        // Stages counted from the pass's first.
 #pragma GCC unroll 16
         for (int i = 0; i < width; ++i)
         {
-            stageOf[r][i] = (r * width + i) / 2;
+            stageOf[r][i] = (offset + i) / 2 - firstStage;
             stageNumber[r][i] = (double) stageOf[r][i];
         }
     }
 
-    const float* inputRight = right != nullptr ? right : left;
+    const auto numSamples = pass.numSamples;
+    const auto* left = pass.left;
+    const auto* inputRight = pass.right != nullptr ? pass.right : pass.left;
     const Real zero {};
     const auto runLength = zero + (double) numSamples;
     auto stepNumber = zero;
 
-    // Step t feeds sample t into stage 0 while stage k works on sample t - k. In the first and last steps of a
-    // run a stage whose sample lies outside the run keeps its state (masked), so every run starts and ends
-    // with all stages in step.
+    // Step t feeds sample t into the pass's first stage while stage k works on sample t - k. In the first and
+    // last steps a stage whose sample lies outside the pass keeps its state (masked), so every pass starts and
+    // ends with all its stages in step.
     const auto step = [&] (int t, auto masked) __attribute__ ((always_inline))
     {
         constexpr bool isMasked = decltype (masked)::value;
@@ -162,7 +186,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, fl
 
             if (gliding && moves[r])
             {
-                // The sample each lane works on; in the first and last steps it is held to the run (the lanes
+                // The sample each lane works on; in the first and last steps it is held to the pass (the lanes
                 // outside it are masked).
                 auto i = stepNumber - stageNumber[r];
 
@@ -172,9 +196,12 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, fl
                     i = (Real) (((Mask) i & ~(Mask) (i > runLength)) | ((Mask) runLength & (Mask) (i > runLength)));
                 }
 
+                i += (double) pass.firstSample;
+
 #pragma GCC unroll 16
                 for (int k = 0; k < numCoefficients; ++k)
-                    now[k] += i * (slope[0][k][r] + i * (slope[1][k][r] + i * slope[2][k][r]));
+                    if ((moving[r] & (1u << k)) != 0)
+                        now[k] += i * (slope[0][k][r] + i * (slope[1][k][r] + i * slope[2][k][r]));
             }
 
             auto& x1 = state[LaneKernel::input1][r];
@@ -184,7 +211,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, fl
             const auto rest = now[LaneKernel::b1] * x1 + now[LaneKernel::b2] * x2
                               + now[LaneKernel::negA1] * v1 + now[LaneKernel::negA2] * v2;
             const auto v = now[LaneKernel::b0] * x[r] + rest;
-            y[r] = now[LaneKernel::direct] * x[r] + now[LaneKernel::wet] * rest;
+            y[r] = now[LaneKernel::dry] * x[r] + now[LaneKernel::wet] * v;
 
             if constexpr (isMasked)
             {
@@ -209,18 +236,23 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, fl
         if (! isMasked || t >= lastStage)
         {
             const auto sample = t - lastStage;
-            auto gain = bank.gain;
+            auto gain = 1.0;
 
-            if constexpr (gliding)
+            if (pass.appliesGain)
             {
-                const auto j = (double) sample;
-                gain += j * (bank.gainSlopes[0] + j * (bank.gainSlopes[1] + j * bank.gainSlopes[2]));
+                gain = bank.gain;
+
+                if constexpr (gliding)
+                {
+                    const auto j = (double) (sample + pass.firstSample);
+                    gain += j * (bank.gainSlopes[0] + j * (bank.gainSlopes[1] + j * bank.gainSlopes[2]));
+                }
             }
 
-            left[sample] = (float) (y[outputRegister][outputLane] * gain);
+            pass.outLeft[sample] = (Output) (y[outputRegister][outputLane] * gain);
 
-            if (right != nullptr)
-                right[sample] = (float) (y[outputRegister][outputLane + 1] * gain);
+            if (pass.outRight != nullptr)
+                pass.outRight[sample] = (Output) (y[outputRegister][outputLane + 1] * gain);
         }
     };
 
@@ -241,33 +273,59 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, fl
     {
 #pragma GCC unroll 4
         for (int j = 0; j < LaneKernel::numStates; ++j)
-            std::memcpy (bank.states[j] + r * width, &state[j][r], sizeof (Real));
+            std::memcpy (bank.states[j] + (firstRegister + r) * width, &state[j][r], sizeof (Real));
     }
 }
 
+/** All stages in one pass: wide vectors hold the whole chain in registers. */
 template <int width>
-__attribute__ ((always_inline)) inline void runWidth (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
+__attribute__ ((always_inline)) inline void runWide (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
 {
+    const Pass<float, float> pass { left, right, left, right, numSamples, 0, true };
+
     if (gliding)
-        runLanes<width, true> (bank, left, right, numSamples);
+        runLanes<width, true, 0, LaneKernel::numStages> (bank, pass);
     else
-        runLanes<width, false> (bank, left, right, numSamples);
+        runLanes<width, false, 0, LaneKernel::numStages> (bank, pass);
+}
+
+template <bool gliding>
+void runPortablePasses (LaneKernel::Bank& bank, float* left, float* right, int numSamples)
+{
+    // Two doubles per vector give one stage per vector, and eleven vectors of state do not fit the sixteen
+    // registers SSE2 has: the chain runs in three passes of a few stages each, through a buffer on the stack.
+    constexpr int chunk = 256;
+    double first[2][chunk], second[2][chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const auto length = std::min (chunk, numSamples - start);
+        const Pass<float, double> a { left + start, right != nullptr ? right + start : nullptr, first[0], first[1], length, start, false };
+        const Pass<double, double> b { first[0], first[1], second[0], second[1], length, start, false };
+        const Pass<double, float> c { second[0], second[1], left + start, right != nullptr ? right + start : nullptr, length, start, true };
+        runLanes<2, gliding, 0, 4> (bank, a);
+        runLanes<2, gliding, 4, 4> (bank, b);
+        runLanes<2, gliding, 8, 3> (bank, c);
+    }
 }
 
 void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
 {
-    runWidth<2> (bank, left, right, numSamples, gliding);
+    if (gliding)
+        runPortablePasses<true> (bank, left, right, numSamples);
+    else
+        runPortablePasses<false> (bank, left, right, numSamples);
 }
 
 #if TALVEN_WIDE_KERNELS
 __attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
 {
-    runWidth<4> (bank, left, right, numSamples, gliding);
+    runWide<4> (bank, left, right, numSamples, gliding);
 }
 
 __attribute__ ((target ("avx512f,avx512dq,avx2,fma"))) void runAvx512 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
 {
-    runWidth<8> (bank, left, right, numSamples, gliding);
+    runWide<8> (bank, left, right, numSamples, gliding);
 }
 #endif
 

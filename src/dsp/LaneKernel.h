@@ -5,8 +5,8 @@
 /** Runs the chain's eleven sections over one or two channels, all sections at once: lane 2k + c holds section
     k of channel c, and at step t section k works on sample t - k, the one section k - 1 finished the step
     before. Each section's second-order part runs in direct form I, v = b0·x + rest with
-    rest = b1·x[n-1] + b2·x[n-2] - a1·v[n-1] - a2·v[n-2], and the section gives y = direct·x + wet·rest
-    (= dry·x + wet·v), all in double precision. Direct form I keeps only past signal values as state, so
+    rest = b1·x[n-1] + b2·x[n-2] - a1·v[n-1] - a2·v[n-2], and the section gives y = dry·x + wet·v, all in
+    double precision. Direct form I keeps only past signal values as state, so
     coefficients that move (even from a corner at Nyquist down to the bass) leave the state meaning what it
     meant, where transposed forms ring.
 
@@ -27,7 +27,7 @@ public:
     // Two channels per stage, and one idle pair so that the lanes fill whole vectors of every width.
     static constexpr int numLanes = 24;
 
-    enum Coefficient { b0, b1, b2, negA1, negA2, wet, direct, numCoefficients };
+    enum Coefficient { b0, b1, b2, negA1, negA2, wet, dry, numCoefficients };
     enum State { input1, input2, output1, output2, numStates };
     enum class Instructions { portable, avx2, avx512 };
 

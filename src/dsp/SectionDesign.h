@@ -17,9 +17,6 @@ struct SectionDesign
     bool operator== (const SectionDesign& other) const noexcept;
     bool operator!= (const SectionDesign& other) const noexcept { return ! operator== (other); }
 
-    /** The factor on x in y = direct·x + wet·(state): dry + wet·b0. */
-    double direct() const noexcept { return dry + wet * b0; }
-
     /** |H|² at a frequency given as phi = sin²(pi f / fs); written so that it stays accurate at low frequencies. */
     double powerAt (double phi) const noexcept;
 
