@@ -44,12 +44,16 @@ protected:
     void expectNoClick (const std::vector<double>& output, const std::string& what)
     {
         const auto above = talven::test::contentAbove (output, 2000.0, sampleRate);
-        EXPECT_LT (rmsDbfs (above, changeAt, changeAt + windowAfter), -90.0) << what;
+        const auto clickDb = rmsDbfs (above, changeAt, changeAt + windowAfter);
+        EXPECT_LT (clickDb, -90.0) << what;
 
         const auto before = peakOf (output, changeAt - settledStretch, changeAt);
         const auto after = peakOf (output, totalLength - settledStretch, totalLength);
         const auto during = peakOf (output, changeAt, totalLength);
-        EXPECT_LE (juce::Decibels::gainToDecibels (during / std::max (before, after), -400.0), 0.5) << what;
+        const auto overshootDb = juce::Decibels::gainToDecibels (during / std::max (before, after), -400.0);
+        EXPECT_LE (overshootDb, 0.5) << what;
+        RecordProperty (what, juce::String (clickDb, 1).toStdString() + " dBFS above 2 kHz, peak "
+                                  + juce::String (overshootDb, 2).toStdString() + " dB over the settled ones");
     }
 
     TalvenEQAudioProcessor processor;
@@ -146,8 +150,9 @@ TEST_F (Transitions, BandSwitchedOnAfterSilenceStaysSilent)
                 talven::test::setParameter (processor, "band2_enable", start == switchOn ? 1.0f : 0.0f);
         });
 
-        const auto peak = peakOf (output, switchOn, totalLength);
-        EXPECT_LE (juce::Decibels::gainToDecibels (peak, -400.0), -120.0) << describe (band);
+        const auto peakDb = juce::Decibels::gainToDecibels (peakOf (output, switchOn, totalLength), -400.0);
+        RecordProperty (describe (band), juce::String (peakDb, 1).toStdString() + " dBFS after switching on");
+        EXPECT_LE (peakDb, -120.0) << describe (band);
     }
 }
 
