@@ -129,8 +129,8 @@ void EqEngine::retarget (int stage, const SectionDesign& target, bool jump) noex
     const SectionDesign identity;
 
     // Bands glide straight: their band-pass follows the signal whatever it weighs. A cut section leaves by
-    // fading to its input (a corner swept past a tone would ring louder than either end) and comes by sweeping
-    // its corner in from the edge of the band; a corner that moves more than an octave does both.
+    // fading to its input (a corner swept past a tone would ring louder than either end) and comes by fading
+    // in; a corner that moves more than an octave does both.
     if (isBand (stage))
         glideStage (stage, target);
     else if (fadingOut[(size_t) stage])
@@ -152,7 +152,18 @@ void EqEngine::fadeOut (int stage, const SectionDesign& from, const SectionDesig
 
 void EqEngine::fadeIn (int stage, const SectionDesign& target) noexcept
 {
-    setKernelStage (stage, target.transparentLimit());
+    // A high-pass sweeps its corner up from 0 Hz, where it is transparent. A low-pass swept down from Nyquist
+    // would ring past any tone above its corner: it fades in over its input from rest instead.
+    if (target.isHighPass())
+    {
+        setKernelStage (stage, target.transparentLimit());
+    }
+    else
+    {
+        setKernelStage (stage, target.bypassed());
+        kernel.clearStageOutput (stage);
+    }
+
     glideStage (stage, target);
 }
 

@@ -14,8 +14,8 @@
     Designs and filter states are double precision. Every change glides: a new snapshot's coefficients and
     output gain are reached over glideSeconds, moving a little on every sample, so automation never steps and a
     switch crossfades. A cut section that leaves (switched off, or unused at a gentler slope) fades to its
-    input and then becomes the identity; one that comes sweeps its corner in from 0 Hz or Nyquist, where it
-    is transparent. A band switched off fades out, then its band-pass rests at zero, so that switching it on
+    input and then becomes the identity; a high-pass section that comes sweeps its corner up from 0 Hz, where
+    it is transparent, and a low-pass section fades in over its input. A band switched off fades out, then its band-pass rests at zero, so that switching it on
     again never replays old audio.
 
     Threads: one thread at a time. The processor's engine is used by the audio thread (and prepareToPlay

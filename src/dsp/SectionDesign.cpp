@@ -109,13 +109,12 @@ SectionDesign SectionDesign::bypassed() const noexcept
 
 SectionDesign SectionDesign::transparentLimit() const noexcept
 {
-    // (1 ∓ 1/z)^n / (1 ∓ 1/z)^n: the numerator's sign pattern tells a high-pass (1, -2, 1) from a low-pass (1, 2, 1).
-    const auto sign = b1 < 0.0 ? -1.0 : 1.0;
+    // (1 - 1/z)^n / (1 - 1/z)^n.
     const auto firstOrder = b2 == 0.0 && a2 == 0.0;
 
     SectionDesign design;
     design.b0 = 1.0;
-    design.b1 = sign * (firstOrder ? 1.0 : 2.0);
+    design.b1 = firstOrder ? -1.0 : -2.0;
     design.b2 = firstOrder ? 0.0 : 1.0;
     design.a1 = design.b1;
     design.a2 = design.b2;

@@ -35,8 +35,10 @@ struct SectionDesign
     /** The same filter, not heard: its output is its input, while its state keeps following the signal. */
     SectionDesign bypassed() const noexcept;
 
-    /** The same kind of cut with its corner moved to 0 Hz (high-pass) or to Nyquist (low-pass), where it is
-        exactly transparent: the identity's state fits it, and gliding from it to the cut sweeps the corner in
-        from the edge of the band. */
+    /** A cut's numerator falls at z = 1 for a high-pass ((1, -2, 1) or (1, -1) in shape). */
+    bool isHighPass() const noexcept { return b1 < 0.0; }
+
+    /** The same high-pass with its corner moved to 0 Hz, where it is exactly transparent: the identity's state
+        fits it, and gliding from it to the cut sweeps the corner up from the bottom of the band. */
     SectionDesign transparentLimit() const noexcept;
 };

@@ -56,17 +56,17 @@ protected:
                                   + juce::String (overshootDb, 2).toStdString() + " dB over the settled ones");
     }
 
-    TalvenEQAudioProcessor processor;
-    const std::vector<double> sine = steadySine();
-
-private:
-    /** 100 Hz at -12 dBFS, faded in, at a crest when the change comes (where a step in gain would be largest). */
-    static std::vector<double> steadySine()
+    /** A sine at -12 dBFS with a whole number of samples per period, faded in, at a crest when the change comes
+        (where a step in gain would be largest). */
+    static std::vector<double> steadySine (int samplesPerPeriod)
     {
-        constexpr int period = 480, shift = (period / 4 - changeAt % period + period) % period;
-        auto longer = talven::test::fadedInSine (100.0, 0.25, sampleRate, totalLength + shift, 0.2);
+        const auto shift = (samplesPerPeriod / 4 - changeAt % samplesPerPeriod + samplesPerPeriod) % samplesPerPeriod;
+        auto longer = talven::test::fadedInSine (sampleRate / samplesPerPeriod, 0.25, sampleRate, totalLength + shift, 0.2);
         return { longer.begin() + shift, longer.end() };
     }
+
+    TalvenEQAudioProcessor processor;
+    const std::vector<double> sine = steadySine (480);  // 100 Hz
 };
 } // namespace
 
@@ -104,6 +104,16 @@ TEST_F (Transitions, SwitchesAndSlopeChangesUnderASteadySineMakeNoClick)
         const auto output = renderAroundChange ([&] { talven::test::setParameters (processor, c.after); }, sine);
         expectNoClick (output, describe (c.before) + "-> " + describe (c.after));
     }
+}
+
+TEST_F (Transitions, LowPassArrivingUnderAToneAboveItsCornerDoesNotRing)
+{
+    // A corner swept down from Nyquist past a 1 kHz tone would ring several dB above it.
+    const auto tone = steadySine (48);
+    talven::test::setParameters (processor, { { "lpf_freq", 150.0f }, { "lpf_slope", 3.0f } });
+    const auto output = renderAroundChange ([&] { talven::test::setParameter (processor, "lpf_enable", 1.0f); }, tone);
+    const auto before = peakOf (output, changeAt - settledStretch, changeAt);
+    EXPECT_LE (peakOf (output, changeAt, totalLength), before * juce::Decibels::decibelsToGain (0.5));
 }
 
 TEST_F (Transitions, PresetAndSlotLoadsMakeNoClick)
