@@ -277,55 +277,64 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
     }
 }
 
-/** All stages in one pass: wide vectors hold the whole chain in registers. */
-template <int width>
-__attribute__ ((always_inline)) inline void runWide (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
+/** All stages in one pass: eight doubles per vector hold the whole chain in registers. */
+template <bool gliding>
+__attribute__ ((always_inline)) inline void runInOnePass (LaneKernel::Bank& bank, float* left, float* right, int numSamples)
 {
-    const Pass<float, float> pass { left, right, left, right, numSamples, 0, true };
-
-    if (gliding)
-        runLanes<width, true, 0, LaneKernel::numStages> (bank, pass);
-    else
-        runLanes<width, false, 0, LaneKernel::numStages> (bank, pass);
+    runLanes<8, gliding, 0, LaneKernel::numStages> (bank, Pass<float, float> { left, right, left, right, numSamples, 0, true });
 }
 
-template <bool gliding>
-void runPortablePasses (LaneKernel::Bank& bank, float* left, float* right, int numSamples)
+/** Narrower vectors cannot hold the state of every stage in the registers SSE2 (sixteen) or AVX2 (sixteen)
+    have: the chain runs in passes of a few stages each, [0, split1), [split1, split2) and [split2, 11) (the
+    last pass left out when split2 is 11), through buffers on the stack. */
+template <int width, bool gliding, int split1, int split2>
+__attribute__ ((always_inline)) inline void runInPasses (LaneKernel::Bank& bank, float* left, float* right, int numSamples)
 {
-    // Two doubles per vector give one stage per vector, and eleven vectors of state do not fit the sixteen
-    // registers SSE2 has: the chain runs in three passes of a few stages each, through a buffer on the stack.
     constexpr int chunk = 256;
     double first[2][chunk], second[2][chunk];
 
     for (int start = 0; start < numSamples; start += chunk)
     {
         const auto length = std::min (chunk, numSamples - start);
-        const Pass<float, double> a { left + start, right != nullptr ? right + start : nullptr, first[0], first[1], length, start, false };
-        const Pass<double, double> b { first[0], first[1], second[0], second[1], length, start, false };
-        const Pass<double, float> c { second[0], second[1], left + start, right != nullptr ? right + start : nullptr, length, start, true };
-        runLanes<2, gliding, 0, 4> (bank, a);
-        runLanes<2, gliding, 4, 4> (bank, b);
-        runLanes<2, gliding, 8, 3> (bank, c);
+        auto* outLeft = left + start;
+        auto* outRight = right != nullptr ? right + start : nullptr;
+        runLanes<width, gliding, 0, split1> (bank, Pass<float, double> { outLeft, outRight, first[0], first[1], length, start, false });
+
+        if constexpr (split2 < LaneKernel::numStages)
+        {
+            runLanes<width, gliding, split1, split2 - split1> (bank, Pass<double, double> { first[0], first[1], second[0], second[1], length, start, false });
+            runLanes<width, gliding, split2, LaneKernel::numStages - split2> (bank, Pass<double, float> { second[0], second[1], outLeft, outRight, length, start, true });
+        }
+        else
+        {
+            runLanes<width, gliding, split1, LaneKernel::numStages - split1> (bank, Pass<double, float> { first[0], first[1], outLeft, outRight, length, start, true });
+        }
     }
 }
 
 void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
 {
     if (gliding)
-        runPortablePasses<true> (bank, left, right, numSamples);
+        runInPasses<2, true, 4, 8> (bank, left, right, numSamples);
     else
-        runPortablePasses<false> (bank, left, right, numSamples);
+        runInPasses<2, false, 4, 8> (bank, left, right, numSamples);
 }
 
 #if TALVEN_WIDE_KERNELS
 __attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
 {
-    runWide<4> (bank, left, right, numSamples, gliding);
+    if (gliding)
+        runInPasses<4, true, 6, LaneKernel::numStages> (bank, left, right, numSamples);
+    else
+        runInPasses<4, false, 6, LaneKernel::numStages> (bank, left, right, numSamples);
 }
 
 __attribute__ ((target ("avx512f,avx512dq,avx2,fma"))) void runAvx512 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
 {
-    runWide<8> (bank, left, right, numSamples, gliding);
+    if (gliding)
+        runInOnePass<true> (bank, left, right, numSamples);
+    else
+        runInOnePass<false> (bank, left, right, numSamples);
 }
 #endif
 
