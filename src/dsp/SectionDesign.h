@@ -1,8 +1,8 @@
 #pragma once
 
 /** One stage of the chain: a second-order section B(z)/A(z) (b0 + b1/z + b2/z²) / (1 + a1/z + a2/z²) whose
-    output is mixed with its input, y = dry·x + wet·B/A·x. Cut sections use dry 0 and wet 1 (or the reverse while
-    not in use, so that they pass the signal but keep following it); a bell is its input plus a weighted
+    output is mixed with its input, y = dry·x + wet·B/A·x. Cut sections use dry 0 and wet 1 (a section fading out
+    moves to the reverse, passing its input while its filter keeps running); a bell is its input plus a weighted
     band-pass, which makes 0 dB an exact pass-through whatever the band-pass holds.
 
     Every design is computed in double precision: a corner of 20 Hz at 768 kHz puts the poles within 2e-4 of
