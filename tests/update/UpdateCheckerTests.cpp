@@ -14,6 +14,24 @@ int countThreadsOfThisProcess()
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
 }
 
+/** Whether the process comes down to at most the given number of threads. A thread that has been told to stop
+    and has left its work still takes a moment to vanish from the system's list, longer on a busy
+    machine, so the count is awaited (within a generous bound) rather than read once. */
+bool threadCountFallsTo (int expected, int timeoutMs = 10000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (countThreadsOfThisProcess() > expected)
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::Thread::sleep (5);
+    }
+
+    return true;
+}
+
 bool waitUntilFinished (UpdateChecker& checker, int timeoutMs = 15000)
 {
     return checker.waitForThreadToExit (timeoutMs);
@@ -167,7 +185,7 @@ TEST_F (UpdateCheckerOverHttp, destroyingWhileTheServerStallsCancelsPromptlyAndL
     const auto start = juce::Time::getMillisecondCounter();
     checker.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
-    EXPECT_EQ (countThreadsOfThisProcess(), threadsBefore);
+    EXPECT_TRUE (threadCountFallsTo (threadsBefore)) << countThreadsOfThisProcess() << " threads, " << threadsBefore << " before";
 }
 
 TEST_F (UpdateCheckerOverHttp, destroyingBeforeTheThreadRunsMakesNoRequest)
