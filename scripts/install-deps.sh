@@ -10,7 +10,7 @@ packages=("$@")
     xvfb xauth xdotool imagemagick
     ardour lilv-utils liblilv-dev jalv
     python3 sox
-    fonts-ipafont-gothic stress-ng
+    libfontconfig-dev fonts-ipafont-gothic stress-ng
 )
 
 missing=()
