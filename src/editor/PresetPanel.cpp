@@ -120,7 +120,7 @@ void PresetPanel::parentHierarchyChanged()
 
 void PresetPanel::checkPresetFile()
 {
-    // Only a look at the file's time and size while nothing on the screen shows the list.
+    // A look at the file's time and size only, and none while the editor is off the screen.
     if (fileWatchOwner == nullptr || ! fileWatchOwner->isShowing() || ! store.refreshIfFileChanged())
         return;
 
