@@ -1,7 +1,6 @@
 #include "editor/GraphComponent.h"
 
 #include "core/ParameterLayout.h"
-#include "core/TalvenEQAudioProcessor.h"
 #include "editor/TalvenKnobLookAndFeel.h"
 
 #include <algorithm>
@@ -10,11 +9,6 @@
 
 namespace
 {
-const juce::Identifier analyzerPostProperty { "analyzerPost" };
-const juce::Identifier analyzerResProperty { "analyzerRes" };
-const juce::Identifier analyzerSpeedProperty { "analyzerSpeed" };
-const juce::Identifier analyzerPeakProperty { "analyzerPeak" };
-
 constexpr double fallbackSampleRate = 48000.0;
 constexpr int engineBlockSize = 512;
 constexpr int nodeSize = 22;
@@ -49,10 +43,10 @@ constexpr int levelLines[] { 12, 6, 0, -6, -12, -18 };
 int toInt (float value) { return (int) value; }
 } // namespace
 
-GraphComponent::GraphComponent (TalvenEQAudioProcessor& processorToShow)
-    : processor (processorToShow)
+GraphComponent::GraphComponent (GraphSource& sourceToShow)
+    : source (sourceToShow)
 {
-    auto& parameters = processor.valueTreeState;
+    auto& parameters = source.getParameterState();
 
     for (int band = 1; band <= (int) bandNodes.size(); ++band)
     {
@@ -66,18 +60,12 @@ GraphComponent::GraphComponent (TalvenEQAudioProcessor& processorToShow)
     analyserAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         parameters, "analyzer_enable", analyserToggle);
 
-    auto& state = parameters.state;
-    usePost = (bool) state.getProperty (analyzerPostProperty, true);
+    usePost = source.isAnalyserShowingPost();
     sourceButton.setButtonText (usePost ? "POST" : "PRE");
     sourceButton.setColour (juce::TextButton::buttonColourId, talven::palette::comboFill);
     sourceButton.setColour (juce::TextButton::textColourOffId, talven::palette::caption);
     sourceButton.onClick = [this] { toggleSource(); };
     addAndMakeVisible (sourceButton);
-
-    // This edition fixes the analyser at 2048 points with its standard speed and no peak trace.
-    state.setProperty (analyzerResProperty, 1, nullptr);
-    state.setProperty (analyzerSpeedProperty, 1, nullptr);
-    state.setProperty (analyzerPeakProperty, false, nullptr);
     repaint();
 }
 
@@ -129,7 +117,7 @@ juce::Range<int> GraphComponent::visibleAnalyserBins (double sampleRate, int fft
 //==============================================================================
 double GraphComponent::currentSampleRate() const
 {
-    const auto rate = processor.getSampleRate();
+    const auto rate = source.getPlaybackSampleRate();
     return rate > 0.0 ? rate : fallbackSampleRate;
 }
 
@@ -148,12 +136,12 @@ void GraphComponent::syncEngine (const EqSettings& settings)
 
 bool GraphComponent::parameterIsOn (const juce::String& parameterID) const
 {
-    return processor.valueTreeState.getRawParameterValue (parameterID)->load() > 0.5f;
+    return source.getParameterState().getRawParameterValue (parameterID)->load() > 0.5f;
 }
 
 void GraphComponent::layoutNodes()
 {
-    syncEngine (processor.readSettings());
+    syncEngine (source.readSettings());
 
     for (int band = 1; band <= (int) bandNodes.size(); ++band)
     {
@@ -165,7 +153,7 @@ void GraphComponent::layoutNodes()
             continue;
 
         // The node rides the combined curve, not its own band's gain.
-        const auto frequency = processor.valueTreeState.getRawParameterValue (talven::bandParameterId (band, "_freq"))->load();
+        const auto frequency = source.getParameterState().getRawParameterValue (talven::bandParameterId (band, "_freq"))->load();
         const auto x = frequencyToX (frequency);
         const auto y = responseDbToY ((float) responseEngine.magnitudeDbAt (frequency));
         node.setBounds (toInt (x) - nodeSize / 2, toInt (y) - nodeSize / 2, nodeSize, nodeSize);
@@ -175,7 +163,7 @@ void GraphComponent::layoutNodes()
 void GraphComponent::toggleSource()
 {
     usePost = ! usePost;
-    processor.valueTreeState.state.setProperty (analyzerPostProperty, usePost, nullptr);
+    source.setAnalyserShowingPost (usePost);
     sourceButton.setButtonText (usePost ? "POST" : "PRE");
     repaint();
 }
@@ -206,7 +194,7 @@ void GraphComponent::paint (juce::Graphics& g)
 
     if (parameterIsOn ("analyzer_enable"))
     {
-        processor.getAnalyser().computeFrame (usePost);
+        source.getAnalyser().computeFrame (usePost);
 
         if (staticLayer.isValid())
         {
@@ -234,7 +222,7 @@ bool GraphComponent::StaticLayerKey::operator== (const StaticLayerKey& other) co
 // 30 frames a second pay for one copy of it instead of the grid, labels and gradient fills.
 void GraphComponent::refreshStaticLayer (float scale)
 {
-    const StaticLayerKey key { processor.readSettings(), currentSampleRate(), getLocalBounds(), scale };
+    const StaticLayerKey key { source.readSettings(), currentSampleRate(), getLocalBounds(), scale };
 
     if (staticLayerKey == key)
         return;
@@ -397,7 +385,7 @@ void GraphComponent::paintBandTint (juce::Graphics& g, const EqSettings& setting
 
 void GraphComponent::drawAnalyserOverStaticLayer()
 {
-    const auto& analyser = processor.getAnalyser();
+    const auto& analyser = source.getAnalyser();
     const auto sampleRate = currentSampleRate();
     const auto fftSize = analyser.getFftSize();
     const auto bins = visibleAnalyserBins (sampleRate, fftSize);

@@ -5,6 +5,7 @@
 #include "dsp/EqEngine.h"
 #include "editor/AnalyserTraceRenderer.h"
 #include "editor/BandNode.h"
+#include "editor/GraphSource.h"
 #include "editor/OnScreenTimer.h"
 
 #include <array>
@@ -12,15 +13,13 @@
 #include <optional>
 #include <vector>
 
-class TalvenEQAudioProcessor;
-
 /** The response graph: a 20 Hz … 20 kHz log axis against +18 … −24 dB, with grid and labels, the whole
     chain's response as a white curve (evaluated by an EqEngine of its own, so it shows exactly what the
     audio path computes), the area under it tinted per band, the PRE or POST spectrum behind it, one
     draggable node per enabled band, and the analyser switch and PRE/POST button in its top-right corner.
 
-    Message thread only. It reads the processor's parameters, settings snapshot, analyser and sample rate,
-    and writes only the analyser's spectrum and the "analyzer…" properties of the state tree.
+    Message thread only. It reads the plug-in's parameters, settings snapshot, analyser and sample rate
+    through its GraphSource, and writes only the analyser's spectrum and the PRE/POST choice.
 */
 class GraphComponent : public juce::Component
 {
@@ -32,7 +31,7 @@ public:
     static constexpr float bottomDb = -24.0f;
     static constexpr float analyserFloorDb = -90.0f;
 
-    explicit GraphComponent (TalvenEQAudioProcessor& processor);
+    explicit GraphComponent (GraphSource& source);
     ~GraphComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -85,7 +84,7 @@ private:
     void paintBandTint (juce::Graphics&, const EqSettings&) const;
     void drawAnalyserOverStaticLayer();
 
-    TalvenEQAudioProcessor& processor;
+    GraphSource& source;
     EqEngine responseEngine;
     double lastSampleRate = 0.0;
     std::array<std::unique_ptr<BandNode>, 3> bandNodes;

@@ -1,6 +1,5 @@
 #include "editor/PresetComboBox.h"
 
-#include "core/TalvenEQAudioProcessor.h"
 #include "presets/FactoryPresets.h"
 
 PresetComboBox::~PresetComboBox() = default;
@@ -102,13 +101,13 @@ void showPresetSelection (juce::ComboBox& box, const PresetSelection& selection)
         showUnlistedName (box, selection.user);
 }
 
-void loadPresetBoxChoice (TalvenEQAudioProcessor& processor, const juce::ComboBox& box)
+void loadPresetBoxChoice (EditorModel& model, const juce::ComboBox& box)
 {
     const auto id = box.getSelectedId();
 
     if (id >= PresetComboBox::firstUserId)
-        processor.loadUserPreset (box.getItemText (box.indexOfItemId (id)));
+        model.loadUserPreset (box.getItemText (box.indexOfItemId (id)));
     else if (id >= PresetComboBox::firstFactoryId)
-        processor.setCurrentProgram (id - PresetComboBox::firstFactoryId);
+        model.loadFactoryPreset (id - PresetComboBox::firstFactoryId);
 }
 } // namespace talven

@@ -2,11 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/EditorModel.h"
 #include "presets/PresetSelection.h"
 
 #include <functional>
-
-class TalvenEQAudioProcessor;
 
 /** The header's preset box: factory presets, then (after a separator) the user's presets. Its popup
     lets the user pick the entry that is already current, which reports onReselect instead of a change,
@@ -41,5 +40,5 @@ void showPresetSelection (juce::ComboBox& box, const PresetSelection& selection)
 
 /** Loads the preset of the box's selected entry. A user entry is loaded by the name it shows, so a list
     that changed since the box was filled never loads a different preset; a name that is gone loads nothing. */
-void loadPresetBoxChoice (TalvenEQAudioProcessor& processor, const juce::ComboBox& box);
+void loadPresetBoxChoice (EditorModel& model, const juce::ComboBox& box);
 } // namespace talven

@@ -1,7 +1,7 @@
 #include "editor/TalvenEQAudioProcessorEditor.h"
 
+#include "core/ParameterLayout.h"
 #include "core/ProductLinks.h"
-#include "core/TalvenEQAudioProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
 
@@ -117,23 +117,23 @@ void TalvenEQAudioProcessorEditor::GridButton::paintButton (juce::Graphics& g, b
 }
 
 //==============================================================================
-TalvenEQAudioProcessorEditor::TalvenEQAudioProcessorEditor (TalvenEQAudioProcessor& p, LinkOpener linkOpener)
-    : TalvenScaledEditor (p),
-      eqProcessor (p),
+TalvenEQAudioProcessorEditor::TalvenEQAudioProcessorEditor (EditorModel& editorModel, LinkOpener linkOpener)
+    : TalvenScaledEditor (editorModel.getAudioProcessor()),
+      model (editorModel),
       openLink (linkOpener ? std::move (linkOpener) : [] (const juce::URL& url) { url.launchInDefaultBrowser(); })
 {
     setLookAndFeel (&lookAndFeel);
 
-    graph = std::make_unique<GraphComponent> (eqProcessor);
+    graph = std::make_unique<GraphComponent> (model.getGraphSource());
     addControl (*graph, "graph");
-    meter = std::make_unique<LevelMeter> (eqProcessor);
+    meter = std::make_unique<LevelMeter> (model.getMeterSource());
     addControl (*meter, "meter");
 
     buildHeader();
     buildComparison();
 
-    undoButton.onClick = [this] { eqProcessor.undoManager.undo(); };
-    redoButton.onClick = [this] { eqProcessor.undoManager.redo(); };
+    undoButton.onClick = [this] { model.undo(); };
+    redoButton.onClick = [this] { model.redo(); };
     addControl (undoButton, "undo");
     addControl (redoButton, "redo");
 
@@ -172,7 +172,7 @@ void TalvenEQAudioProcessorEditor::addControl (juce::Component& control, const j
 std::unique_ptr<LabeledKnob> TalvenEQAudioProcessorEditor::addKnob (const juce::String& parameterId,
                                                                    const juce::String& caption, juce::Colour accent)
 {
-    auto knob = std::make_unique<LabeledKnob> (eqProcessor.valueTreeState, parameterId, caption, accent);
+    auto knob = std::make_unique<LabeledKnob> (model.getParameterState(), parameterId, caption, accent);
     addControl (*knob, parameterId);
     return knob;
 }
@@ -182,7 +182,7 @@ void TalvenEQAudioProcessorEditor::addSwitch (juce::ToggleButton& button, juce::
 {
     button.setColour (juce::ToggleButton::tickColourId, accent);
     addControl (button, parameterId);
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (eqProcessor.valueTreeState, parameterId, button);
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (model.getParameterState(), parameterId, button);
 }
 
 void TalvenEQAudioProcessorEditor::addSectionLabel (juce::Label& label, const juce::String& text, juce::Colour colour,
@@ -263,7 +263,7 @@ void TalvenEQAudioProcessorEditor::buildFilterStrip (FilterStrip& strip, juce::C
     strip.slopeBox.setJustificationType (juce::Justification::centred);
     addControl (strip.slopeBox, prefix + "_slope");
     strip.slopeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        eqProcessor.valueTreeState, prefix + "_slope", strip.slopeBox);
+        model.getParameterState(), prefix + "_slope", strip.slopeBox);
 
     addSwitch (strip.enableButton, accent, prefix + "_enable", strip.enableAttachment);
     addSectionLabel (strip.captionLabel, caption, accent, palette::sectionFontHeight,
@@ -279,23 +279,23 @@ void TalvenEQAudioProcessorEditor::buildOutputSection()
 
 void TalvenEQAudioProcessorEditor::buildPresetPanel()
 {
-    presetPanel = std::make_unique<PresetPanel> (eqProcessor.presetStore);
+    presetPanel = std::make_unique<PresetPanel> (model.getUserPresets());
 
     presetPanel->onPresetsChanged = [this] { refreshPresetList(); };
     presetPanel->onFactoryPresetChosen = [this] (int index)
     {
-        eqProcessor.setCurrentProgram (juce::jlimit (0, (int) getFactoryPresets().size() - 1, index));
+        model.loadFactoryPreset (index);
         updatePresetDisplay();
     };
     presetPanel->onUserPresetChosen = [this] (const juce::String& name)
     {
-        eqProcessor.loadUserPreset (name);
+        model.loadUserPreset (name);
         updatePresetDisplay();
     };
     presetPanel->onUserPresetSaved = [this] (const juce::String& name)
     {
         // The settings just saved are the live ones: the preset becomes current without loading it again.
-        writePresetSelection ({ PresetSelection::userPreset, name }, eqProcessor.valueTreeState.state, nullptr);
+        model.markUserPresetCurrent (name);
     };
 
     // On the editor, not the canvas: the browser covers the window at its own, unscaled size.
@@ -305,7 +305,7 @@ void TalvenEQAudioProcessorEditor::buildPresetPanel()
 //==============================================================================
 juce::ValueTree TalvenEQAudioProcessorEditor::getSettingsTree()
 {
-    return eqProcessor.valueTreeState.state;
+    return model.getParameterState().state;
 }
 
 juce::Component* TalvenEQAudioProcessorEditor::getOverlayComponent()
@@ -369,10 +369,10 @@ void TalvenEQAudioProcessorEditor::paintCanvas (juce::Graphics& g)
 //==============================================================================
 void TalvenEQAudioProcessorEditor::editorTimerTick()
 {
-    if (eqProcessor.abCompare.getActiveSlot() != shownSlot)
+    if (model.getActiveSlot() != shownSlot)
         updateABButtons();
 
-    if (const auto selection = readPresetSelection (eqProcessor.valueTreeState.state);
+    if (const auto selection = model.getPresetSelection();
         selection.program != shownProgram || selection.user != shownUser)
         updatePresetDisplay();
 
@@ -382,8 +382,8 @@ void TalvenEQAudioProcessorEditor::editorTimerTick()
         updateABButtons();
     }
 
-    undoButton.setEnabled (eqProcessor.undoManager.canUndo());
-    redoButton.setEnabled (eqProcessor.undoManager.canRedo());
+    undoButton.setEnabled (model.canUndo());
+    redoButton.setEnabled (model.canRedo());
 }
 
 bool TalvenEQAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
@@ -396,9 +396,9 @@ bool TalvenEQAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     const auto keyCode = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
 
     if (keyCode == 'Z' && ! modifiers.isShiftDown())
-        eqProcessor.undoManager.undo();
+        model.undo();
     else if (keyCode == 'Z' || keyCode == 'Y')
-        eqProcessor.undoManager.redo();
+        model.redo();
     else
         return false;
 
@@ -408,7 +408,7 @@ bool TalvenEQAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void TalvenEQAudioProcessorEditor::refreshPresetList()
 {
-    talven::fillPresetBox (presetBox, eqProcessor.presetStore.getPresetNames());
+    talven::fillPresetBox (presetBox, model.getUserPresets().getPresetNames());
     shownProgram = -99;
     shownUser = {};
     updatePresetDisplay();
@@ -416,7 +416,7 @@ void TalvenEQAudioProcessorEditor::refreshPresetList()
 
 void TalvenEQAudioProcessorEditor::updatePresetDisplay()
 {
-    const auto selection = readPresetSelection (eqProcessor.valueTreeState.state);
+    const auto selection = model.getPresetSelection();
     shownProgram = selection.program;
     shownUser = selection.user;
     talven::showPresetSelection (presetBox, selection);
@@ -424,7 +424,7 @@ void TalvenEQAudioProcessorEditor::updatePresetDisplay()
 
 void TalvenEQAudioProcessorEditor::presetBoxChanged()
 {
-    talven::loadPresetBoxChoice (eqProcessor, presetBox);
+    talven::loadPresetBoxChoice (model, presetBox);
     updatePresetDisplay();
 }
 
@@ -443,14 +443,13 @@ void TalvenEQAudioProcessorEditor::stepPreset (int delta)
 void TalvenEQAudioProcessorEditor::loadInitialPreset()
 {
     // Factory preset 0 is "Default"; loading it is one undoable "Preset" step like any other.
-    eqProcessor.setCurrentProgram (0);
+    model.loadFactoryPreset (0);
     updatePresetDisplay();
 }
 
 void TalvenEQAudioProcessorEditor::chooseSlot (int slot)
 {
-    if (eqProcessor.abCompare.getActiveSlot() != slot)
-        eqProcessor.abCompare.toggle();
+    model.selectSlot (slot);
 
     updateABButtons();
     updatePresetDisplay();
@@ -458,14 +457,14 @@ void TalvenEQAudioProcessorEditor::chooseSlot (int slot)
 
 void TalvenEQAudioProcessorEditor::copyToOtherSlot()
 {
-    eqProcessor.abCompare.copyCurrentToOther();
+    model.copyToOtherSlot();
     abFlashTicks = flashTicks;
     updateABButtons();
 }
 
 void TalvenEQAudioProcessorEditor::updateABButtons()
 {
-    const auto slot = eqProcessor.abCompare.getActiveSlot();
+    const auto slot = model.getActiveSlot();
     // Remembered here, not only in the tick: after an A/B click the tick must still notice an undo back
     // to the slot it saw last.
     shownSlot = slot;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorModel.h"
 #include "editor/GraphComponent.h"
 #include "editor/LabeledKnob.h"
 #include "editor/LevelMeter.h"
@@ -12,8 +13,6 @@
 #include <functional>
 #include <memory>
 
-class TalvenEQAudioProcessor;
-
 /** The plug-in's window: a header (title, UNDO/REDO, site link, preset stepping, preset box, preset
     browser button, "Get PRO", A/B comparison, INIT), the response graph with the IN/OUT meters beside it,
     and a bottom row of knob sections (high-pass, three bands, low-pass, output) on rounded panels. Over
@@ -23,7 +22,7 @@ class TalvenEQAudioProcessor;
     and tests can find it.
 
     Message thread only. Every tick of the shell's timer brings the A/B buttons, the preset box and the
-    UNDO/REDO buttons in step with the processor, so changes made by the host, automation or undo show
+    UNDO/REDO buttons in step with the plug-in, so changes made by the host, automation or undo show
     within one tick.
 */
 class TalvenEQAudioProcessorEditor : public TalvenScaledEditor
@@ -61,7 +60,7 @@ public:
     using LinkOpener = std::function<void (const juce::URL&)>;
 
     /** The opener defaults to the system's web browser; tests pass one that only records. */
-    explicit TalvenEQAudioProcessorEditor (TalvenEQAudioProcessor& processor, LinkOpener linkOpener = {});
+    explicit TalvenEQAudioProcessorEditor (EditorModel& model, LinkOpener linkOpener = {});
     ~TalvenEQAudioProcessorEditor() override;
 
     juce::ValueTree getSettingsTree() override;
@@ -100,7 +99,7 @@ private:
     void copyToOtherSlot();
     void updateABButtons();
 
-    TalvenEQAudioProcessor& eqProcessor;
+    EditorModel& model;
     LinkOpener openLink;
 
     TalvenKnobLookAndFeel lookAndFeel;

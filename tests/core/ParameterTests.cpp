@@ -2,7 +2,7 @@
 
 #include "core/SnappedBool.h"
 #include "core/SnappedChoice.h"
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 
 #include <cmath>
 

@@ -303,9 +303,6 @@ TEST_F (GraphTest, SourceButtonStartsAtPostAndFlipsTheStoredChoice)
     auto& state = processor.valueTreeState.state;
     EXPECT_EQ (graph->getSourceButton().getButtonText(), "POST");
     EXPECT_TRUE (graph->isShowingPost());
-    EXPECT_EQ ((int) state["analyzerRes"], 1);
-    EXPECT_EQ ((int) state["analyzerSpeed"], 1);
-    EXPECT_FALSE ((bool) state["analyzerPeak"]);
 
     graph->getSourceButton().triggerClick();
     talven::test::pumpMessagesUntil ([this] { return ! graph->isShowingPost(); }, 1000);
@@ -313,13 +310,9 @@ TEST_F (GraphTest, SourceButtonStartsAtPostAndFlipsTheStoredChoice)
     EXPECT_FALSE ((bool) state["analyzerPost"]);
     EXPECT_FALSE (processor.undoManager.canUndo()) << "the choice is not an undo step";
 
-    // A session that stored PRE opens showing PRE; the fixed analyser settings are written over whatever it held.
-    state.setProperty ("analyzerRes", 3, nullptr);
-    state.setProperty ("analyzerPeak", true, nullptr);
+    // A session that stored PRE opens showing PRE.
     GraphComponent reopened (processor);
     EXPECT_EQ (reopened.getSourceButton().getButtonText(), "PRE");
-    EXPECT_EQ ((int) state["analyzerRes"], 1);
-    EXPECT_FALSE ((bool) state["analyzerPeak"]);
 }
 
 TEST_F (GraphTest, ZeroSizedPlotPaintsWithoutFault)

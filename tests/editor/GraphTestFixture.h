@@ -4,7 +4,7 @@
 #include "editor/GraphComponent.h"
 #include "editor/TalvenKnobLookAndFeel.h"
 
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "support/ScopedUserDataFolder.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 // Every Japanese text of the product must draw real glyphs. JUCE 7 has no per-glyph fallback: in a
 // typeface without them, each character is drawn as that typeface's missing-glyph box.
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/TalvenScaledEditor.h"
 #include "platform/JapaneseFont.h"
 #include "support/ScopedEnvironmentVariable.h"

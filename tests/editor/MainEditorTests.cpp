@@ -1,5 +1,5 @@
 #include "core/ProductLinks.h"
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/TalvenEQAudioProcessorEditor.h"
 #include "presets/FactoryPresets.h"

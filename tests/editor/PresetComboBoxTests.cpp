@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/PresetComboBox.h"
 #include "presets/FactoryPresets.h"
 #include "support/MessagePump.h"

@@ -1,4 +1,4 @@
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/TalvenEQAudioProcessorEditor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"

@@ -2,7 +2,7 @@
 #include "editor/LabeledKnob.h"
 #include "editor/TalvenKnobLookAndFeel.h"
 
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "support/ScopedUserDataFolder.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/TalvenScaledEditor.h"
 #include "support/MessagePump.h"

@@ -3,7 +3,7 @@
 // survive in the backup.
 #include "FuzzSupport.h"
 
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // checks that whatever was accepted saves and restores to the same settings.
 #include "FuzzSupport.h"
 
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "presets/PresetSelection.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ParameterValues.h"
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "presets/PresetSelection.h"
 #include "support/ScopedUserDataFolder.h"
 

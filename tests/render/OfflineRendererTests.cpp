@@ -3,7 +3,7 @@
 
 #include "OfflineRenderer.h"
 #include "TestSignal.h"
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

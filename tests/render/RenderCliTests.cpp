@@ -1,4 +1,4 @@
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "render/RenderTestSupport.h"
 #include "support/ScopedUserDataFolder.h"
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/ParameterValues.h"
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
 #include "support/MessagePump.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/ScopedUserDataFolder.h"
 
 #include <thread>
 
@@ -339,4 +341,25 @@ TEST (PresetSelectionTree, ReadsAndWritesBothProperties)
     EXPECT_EQ (readPresetSelection (tree), (PresetSelection { -1, "Lead Vox" }));
     undo.undo();
     EXPECT_EQ (readPresetSelection (tree), (PresetSelection { 4, "" }));
+}
+
+TEST (AnalyserDisplay, OpeningTheEditorWritesTheFixedSettingsOverWhatTheSessionHeld)
+{
+    talven::test::ScopedUserDataFolder userData;
+    talven::test::ScopedEnvironmentVariable testVersion { "TALVEN_UPDATE_TEST", "1.0.4" };
+    TalvenEQAudioProcessor processor;
+    auto& state = processor.valueTreeState.state;
+    state.setProperty ("analyzerPost", false, nullptr);
+    state.setProperty ("analyzerRes", 3, nullptr);
+    state.setProperty ("analyzerSpeed", 2, nullptr);
+    state.setProperty ("analyzerPeak", true, nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+
+    EXPECT_EQ ((int) state["analyzerRes"], 1);
+    EXPECT_EQ ((int) state["analyzerSpeed"], 1);
+    EXPECT_FALSE ((bool) state["analyzerPeak"]);
+    EXPECT_FALSE ((bool) state["analyzerPost"]) << "the PRE/POST choice is the user's";
+    EXPECT_FALSE (processor.undoManager.canUndo()) << "the fixed settings are not an undo step";
+    processor.editorBeingDeleted (editor.get());
 }

@@ -8,6 +8,8 @@
 #include "dsp/EqEngine.h"
 #include "dsp/MeterSource.h"
 #include "dsp/SpectrumAnalyser.h"
+#include "editor/EditorModel.h"
+#include "editor/GraphSource.h"
 
 #include <array>
 #include <atomic>
@@ -21,6 +23,8 @@
 */
 class TalvenEQAudioProcessor : public juce::AudioProcessor,
                                public MeterSource,
+                               public GraphSource,
+                               public EditorModel,
                                private juce::AudioProcessorParameter::Listener,
                                private juce::AsyncUpdater,
                                private juce::ValueTree::Listener
@@ -56,19 +60,38 @@ public:
     float getLevel (bool isOutput, int channel) const override;
 
     /** Any thread, lock-free: the filter parameters as they stand now. */
-    EqSettings readSettings() const noexcept;
+    EqSettings readSettings() const noexcept override;
 
     /** The analyser the audio thread feeds; its frames are computed on the message thread. */
-    SpectrumAnalyser& getAnalyser() noexcept { return analyser; }
+    SpectrumAnalyser& getAnalyser() noexcept override { return analyser; }
+
+    //==============================================================================
+    // What the editor asks of the instance (message thread).
+    juce::AudioProcessor& getAudioProcessor() noexcept override { return *this; }
+    juce::AudioProcessorValueTreeState& getParameterState() override { return valueTreeState; }
+    GraphSource& getGraphSource() noexcept override { return *this; }
+    MeterSource& getMeterSource() noexcept override { return *this; }
+    UserPresetStore& getUserPresets() noexcept override { return presetStore; }
+    double getPlaybackSampleRate() const override { return getSampleRate(); }
+    bool isAnalyserShowingPost() const override;
+    void setAnalyserShowingPost (bool showPost) override;
+    PresetSelection getPresetSelection() const override;
+    void loadFactoryPreset (int index) override;
+    bool loadUserPreset (const juce::String& name) override;
+    void markUserPresetCurrent (const juce::String& name) override;
+    int getActiveSlot() const override { return abCompare.getActiveSlot(); }
+    void selectSlot (int slot) override;
+    void copyToOtherSlot() override { abCompare.copyCurrentToOther(); }
+    bool canUndo() const override { return undoManager.canUndo(); }
+    bool canRedo() const override { return undoManager.canRedo(); }
+    void undo() override { undoManager.undo(); }
+    void redo() override { undoManager.redo(); }
 
     //==============================================================================
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
     UserPresetStore presetStore;
     talven::ABCompare abCompare;
-
-    /** Loads the named user preset and marks it current, as one "Preset" undo step; false when absent. */
-    bool loadUserPreset (const juce::String& name);
 
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;

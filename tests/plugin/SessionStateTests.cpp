@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ParameterValues.h"
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "presets/PresetSelection.h"
 #include "support/MessagePump.h"
 #include "support/ScopedUserDataFolder.h"

@@ -1,7 +1,8 @@
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
+#include "core/AnalyserDisplayState.h"
 #include "core/ParameterValues.h"
 #include "core/UntrustedXml.h"
 #include "editor/TalvenEQAudioProcessorEditor.h"
@@ -146,6 +147,9 @@ bool TalvenEQAudioProcessor::hasEditor() const               { return true; }
 
 juce::AudioProcessorEditor* TalvenEQAudioProcessor::createEditor()
 {
+    // Opening the editor settles the analyser on the one display this edition offers, whatever the
+    // session held.
+    talven::analyserDisplay::writeFixedSettings (valueTreeState.state);
     return new TalvenEQAudioProcessorEditor (*this);
 }
 
@@ -236,6 +240,37 @@ bool TalvenEQAudioProcessor::loadUserPreset (const juce::String& name)
 
     writePresetSelection ({ PresetSelection::userPreset, name }, valueTreeState.state, &undoManager);
     return true;
+}
+
+void TalvenEQAudioProcessor::loadFactoryPreset (int index)
+{
+    setCurrentProgram (juce::jlimit (0, getNumPrograms() - 1, index));
+}
+
+void TalvenEQAudioProcessor::markUserPresetCurrent (const juce::String& name)
+{
+    writePresetSelection ({ PresetSelection::userPreset, name }, valueTreeState.state, nullptr);
+}
+
+PresetSelection TalvenEQAudioProcessor::getPresetSelection() const
+{
+    return readPresetSelection (valueTreeState.state);
+}
+
+void TalvenEQAudioProcessor::selectSlot (int slot)
+{
+    if (abCompare.getActiveSlot() != slot)
+        abCompare.toggle();
+}
+
+bool TalvenEQAudioProcessor::isAnalyserShowingPost() const
+{
+    return talven::analyserDisplay::showsPost (valueTreeState.state);
+}
+
+void TalvenEQAudioProcessor::setAnalyserShowingPost (bool showPost)
+{
+    talven::analyserDisplay::setShowsPost (valueTreeState.state, showPost);
 }
 
 //==============================================================================
