@@ -3,7 +3,7 @@
 // same area once with one colour.
 // The graph must stay well under 3 ms per paint to hold its 33 ms frame rate beside the host's own work.
 
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/GraphComponent.h"
 #include "editor/LevelMeter.h"
 #include "editor/TalvenKnobLookAndFeel.h"

@@ -3,7 +3,7 @@
 // figure as a ratio to that reference, so results from different machines and loads compare. The filters
 // run on the widest instruction set the processor offers; TALVEN_DSP_PORTABLE=1 measures the portable path.
 
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 
 #include "BenchmarkMain.h"
 #include "BestTimeReporter.h"

@@ -4,7 +4,7 @@
 #include "OutputAudioFile.h"
 #include "RenderOptions.h"
 
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 
 #include <functional>
 

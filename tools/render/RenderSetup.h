@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 
 #include <optional>
 

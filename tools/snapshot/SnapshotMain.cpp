@@ -8,7 +8,7 @@
 // The "update" view is the editor in a window (it needs a display) showing the update notice, answered
 // by the update check's test mode without any network access.
 
-#include "core/TalvenEQAudioProcessor.h"
+#include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/GraphComponent.h"
 #include "editor/LabeledKnob.h"
 #include "editor/LevelMeter.h"
