@@ -2,7 +2,7 @@
 
 #include "core/ParameterLayout.h"
 #include "core/TalvenEQAudioProcessor.h"
-#include "editor/TalvenKnobLookAndFeel.h"
+#include "editor/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,14 +21,6 @@ constexpr int nodeSize = 22;
 constexpr float labelFontHeight = 13.0f;
 constexpr float cornerSize = 8.0f;
 constexpr float analyserLineThickness = 1.2f;
-
-const juce::Colour background { 0xff10141d };
-const juce::Colour frequencyGridColour { 0xff2b313b };
-const juce::Colour zeroDbLineColour { 0xff49525f };
-const juce::Colour levelGridColour { 0xff262c34 };
-const juce::Colour borderColour { 0xff2f3742 };
-const juce::Colour analyserFillColour { 0x24cdd6e4 };
-const juce::Colour analyserLineColour { 0x8ce4ebf5 };
 
 const float logMinFrequency = std::log10 (GraphComponent::minFrequency);
 const float logFrequencySpan = std::log10 (GraphComponent::maxFrequency) - logMinFrequency;
@@ -57,11 +49,11 @@ GraphComponent::GraphComponent (TalvenEQAudioProcessor& processorToShow)
     for (int band = 1; band <= (int) bandNodes.size(); ++band)
     {
         auto& node = bandNodes[(size_t) (band - 1)];
-        node = std::make_unique<BandNode> (parameters, *this, band, talven::palette::bandColour (band - 1));
+        node = std::make_unique<BandNode> (parameters, *this, band, talven::Palette::bandColour (band - 1));
         addAndMakeVisible (*node);
     }
 
-    analyserToggle.setColour (juce::ToggleButton::tickColourId, talven::palette::neutralAccent);
+    analyserToggle.setColour (juce::ToggleButton::tickColourId, talven::Palette::neutralAccent);
     addAndMakeVisible (analyserToggle);
     analyserAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         parameters, "analyzer_enable", analyserToggle);
@@ -69,8 +61,8 @@ GraphComponent::GraphComponent (TalvenEQAudioProcessor& processorToShow)
     auto& state = parameters.state;
     usePost = (bool) state.getProperty (analyzerPostProperty, true);
     sourceButton.setButtonText (usePost ? "POST" : "PRE");
-    sourceButton.setColour (juce::TextButton::buttonColourId, talven::palette::comboFill);
-    sourceButton.setColour (juce::TextButton::textColourOffId, talven::palette::caption);
+    sourceButton.setColour (juce::TextButton::buttonColourId, talven::Palette::comboFill);
+    sourceButton.setColour (juce::TextButton::textColourOffId, talven::Palette::caption);
     sourceButton.onClick = [this] { toggleSource(); };
     addAndMakeVisible (sourceButton);
 
@@ -217,10 +209,10 @@ void GraphComponent::paint (juce::Graphics& g)
 
     drawLayer (g, *layer);
 
-    g.setColour (juce::Colours::white);
+    g.setColour (talven::Palette::text);
     g.strokePath (curvePath, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 
-    g.setColour (borderColour);
+    g.setColour (talven::Palette::frame);
     g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0), (float) juce::jmax (getHeight() - 1, 0),
                             cornerSize, 1.0f);
 }
@@ -256,10 +248,10 @@ void GraphComponent::refreshStaticLayer (float scale)
     staticLayer = juce::Image (juce::Image::RGB, width, height, false);
     juce::Graphics layer (staticLayer);
     layer.addTransform (juce::AffineTransform::scale (scale));
-    layer.fillAll (background);
+    layer.fillAll (talven::Palette::graphBackground);
     paintGrid (layer);
     paintBandTint (layer, key.settings);
-    analyserTrace.setBackground (staticLayer, analyserFillColour);
+    analyserTrace.setBackground (staticLayer, talven::Palette::analyserFill);
 }
 
 void GraphComponent::drawLayer (juce::Graphics& g, const juce::Image& layer) const
@@ -282,13 +274,13 @@ void GraphComponent::paintGrid (juce::Graphics& g) const
 {
     const auto& area = plotArea;
 
-    g.setColour (frequencyGridColour);
+    g.setColour (talven::Palette::frequencyGrid);
 
     if (area.getHeight() > 0.0f)
         for (const auto frequency : gridFrequencies)
             g.fillRect ((float) toInt (frequencyToX (frequency)), area.getY(), 1.0f, area.getHeight());
 
-    g.setColour (talven::palette::caption);
+    g.setColour (talven::Palette::caption);
     g.setFont (juce::Font (labelFontHeight));
 
     for (const auto& label : frequencyLabels)
@@ -303,12 +295,12 @@ void GraphComponent::paintGrid (juce::Graphics& g) const
     {
         const auto ly = toInt (responseDbToY ((float) decibels));
 
-        g.setColour (decibels == 0 ? zeroDbLineColour : levelGridColour);
+        g.setColour (decibels == 0 ? talven::Palette::zeroDbLine : talven::Palette::levelGrid);
 
         if (area.getWidth() > 0.0f)
             g.fillRect (area.getX(), (float) ly, area.getWidth(), 1.0f);
 
-        g.setColour (talven::palette::caption);
+        g.setColour (talven::Palette::caption);
         g.drawText (juce::String (decibels), juce::Rectangle<int> (toInt (area.getX()) + 2, ly - 14, 30, 14),
                     juce::Justification::centredLeft, true);
     }
@@ -369,7 +361,7 @@ void GraphComponent::paintBandTint (juce::Graphics& g, const EqSettings& setting
 
     for (size_t band = 0; band < settings.bands.size(); ++band)
         if (settings.bands[band].enabled)
-            entries.push_back ({ settings.bands[band].frequency, talven::palette::bandColour ((int) band) });
+            entries.push_back ({ settings.bands[band].frequency, talven::Palette::bandColour ((int) band) });
 
     std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.frequency < b.frequency; });
 
@@ -412,6 +404,6 @@ void GraphComponent::drawAnalyserOverStaticLayer()
         analyserPoints.push_back ({ x * scale, analyserDbToY (levels[(size_t) k]) * scale });
     }
 
-    analyserTrace.render (analyserFrame, analyserPoints, plotArea.getBottom() * scale, analyserLineColour,
+    analyserTrace.render (analyserFrame, analyserPoints, plotArea.getBottom() * scale, talven::Palette::analyserLine,
                           analyserLineThickness * scale);
 }

@@ -205,7 +205,7 @@ TEST_F (BandNodeTest, RightClickOpensTheNodesOwnMenuAndStartsNoDrag)
 
 TEST_F (BandNodeTest, PaintsBodyRimAndNumberDimmedWhenDisabled)
 {
-    const auto bandColour = talven::palette::bandColour (1);
+    const auto bandColour = talven::Palette::bandColour (1);
     node.setBounds (0, 0, 22, 22);
 
     for (const auto enabled : { true, false })

@@ -128,8 +128,8 @@ TEST_F (GraphTest, TintChangesColourAtTheGeometricMidpointBetweenEnabledBands)
     graph->tick();
     const auto image = paintToImage (*graph);
     const auto boundary = graph->frequencyToX (std::sqrt (100.0f * 1000.0f));   // about x 376.9
-    const auto band1 = talven::palette::bandColour (0);
-    const auto band3 = talven::palette::bandColour (2);
+    const auto band1 = talven::Palette::bandColour (0);
+    const auto band3 = talven::Palette::bandColour (2);
     const int row = 250;
 
     EXPECT_TRUE (pixelIs (image, (int) boundary - 20, row, tintAt (band1, row), 5));
@@ -149,7 +149,7 @@ TEST_F (GraphTest, SingleEnabledBandTintsTheWholeWidth)
     setBand (2, 1000.0f, 0.0f, true);
     setBand (3, 5000.0f, 0.0f, false);
     const auto image = paintToImage (*graph);
-    const auto band2 = talven::palette::bandColour (1);
+    const auto band2 = talven::Palette::bandColour (1);
 
     for (const auto x : { 12, 200, 900, 926 })
         EXPECT_TRUE (pixelIs (image, x, 250, tintAt (band2, 250), 5)) << "x " << x;

@@ -1,5 +1,6 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/LabeledKnob.h"
+#include "editor/Palette.h"
 #include "editor/TalvenKnobLookAndFeel.h"
 
 #include "core/TalvenEQAudioProcessor.h"
@@ -38,16 +39,18 @@ TEST_F (LookAndFeelTest, SetsTheSixSchemeColours)
     EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xff23262d));
 }
 
-TEST (PaletteTest, BandColoursByIndexWithNeutralOutsideTheTable)
+// The designed values themselves: the one test that spells them out.
+TEST (PaletteTest, BandColoursByIndexWithNeutralOutsideTheBands)
 {
-    const juce::uint32 expected[] { 0xff8b7bf0, 0xff4a90e2, 0xff4fbf6b, 0xffe0a13a,
-                                    0xffe9608e, 0xff33c1c9, 0xffa9cf4a, 0xffc069e0 };
+    const juce::uint32 expected[] { 0xff8b7bf0, 0xff4a90e2, 0xff4fbf6b };
+    static_assert (std::size (expected) == talven::numBands);
 
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (talven::palette::bandColour (i).getARGB(), expected[i]) << "index " << i;
+    for (int i = 0; i < talven::numBands; ++i)
+        EXPECT_EQ (talven::Palette::bandColour (i).getARGB(), expected[i]) << "index " << i;
 
-    EXPECT_EQ (talven::palette::bandColour (-1).getARGB(), 0xff9aa6b8u);
-    EXPECT_EQ (talven::palette::bandColour (8).getARGB(), 0xff9aa6b8u);
+    EXPECT_EQ (talven::Palette::bandColour (-1).getARGB(), 0xff9aa6b8u);
+    EXPECT_EQ (talven::Palette::bandColour (talven::numBands).getARGB(), 0xff9aa6b8u);
+    EXPECT_EQ (talven::Palette::bandColour (8).getARGB(), 0xff9aa6b8u);
 }
 
 TEST_F (LookAndFeelTest, ToggleShowsPowerSymbolInAccentWhenOnAndGreyWhenOff)

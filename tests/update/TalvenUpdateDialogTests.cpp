@@ -1,3 +1,4 @@
+#include "editor/Palette.h"
 #include "support/MessagePump.h"
 #include "update/TalvenUpdateDialog.h"
 
@@ -49,7 +50,7 @@ juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
 TEST (UpdateDialog, showsTheFixedBilingualTextsAndStyles)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { talven::Palette::updateDialog };
     const DialogParts parts (dialog);
 
     EXPECT_EQ (dialog.getNumChildComponents(), 7);
@@ -85,7 +86,7 @@ TEST (UpdateDialog, showsTheFixedBilingualTextsAndStyles)
 
 TEST (UpdateDialog, versionLineAndNotes)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { talven::Palette::updateDialog };
     const DialogParts parts (dialog);
 
     dialog.setVersionInfo ("TALVEN EQ Free", "1.0.4", "1.0.5", " \n  First line\nSecond line \n\n");
@@ -101,7 +102,7 @@ TEST (UpdateDialog, versionLineAndNotes)
 
 TEST (UpdateDialog, longNotesScrollInsideTheFieldFromTheirFirstLine)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { talven::Palette::updateDialog };
     dialog.setSize (972, 540);
     const DialogParts parts (dialog);
 
@@ -126,7 +127,7 @@ class UpdateDialogLayout : public testing::TestWithParam<LayoutCase> {};
 TEST_P (UpdateDialogLayout, placesTheCardAndItsParts)
 {
     const auto& expected = GetParam();
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { talven::Palette::updateDialog };
     dialog.setSize (expected.width, expected.height);
     const DialogParts parts (dialog);
 
@@ -168,7 +169,7 @@ void expectColourNear (juce::Colour actual, juce::Colour expected, int tolerance
 
 TEST (UpdateDialog, paintsTheDimmedWindowCardSeparatorAndFields)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { talven::Palette::updateDialog };
     dialog.setSize (972, 540);
     dialog.setVersionInfo ("TALVEN EQ Free", "1.0.4", "1.0.5", "x");
 
@@ -188,7 +189,7 @@ TEST (UpdateDialog, paintsTheDimmedWindowCardSeparatorAndFields)
 
 TEST (UpdateDialog, buttonsAndEscapeCallTheirCallbacksOnlyWhenSet)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { talven::Palette::updateDialog };
     const DialogParts parts (dialog);
 
     // Unset callbacks: nothing happens and nothing breaks.
@@ -258,7 +259,7 @@ TEST (UpdateDialog, updateOpensOnlyHttpsAddressesWithAHost)
 
 TEST (UpdateDialog, updateButtonOpensThroughTheAction)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { talven::Palette::updateDialog };
     const DialogParts parts (dialog);
     juce::StringArray opened;
     dialog.onUpdate = TalvenUpdateDialog::makeOpenDownloadAction (
