@@ -2,6 +2,7 @@
 
 #include "core/ParameterLayout.h"
 #include "editor/GraphComponent.h"
+#include "editor/Palette.h"
 #include "editor/TalvenScaledEditor.h"
 
 #include <array>
@@ -174,16 +175,16 @@ void BandNode::paint (juce::Graphics& g)
     const auto w = (float) juce::jmax (getWidth() - 4, 0);
     const auto h = (float) juce::jmax (getHeight() - 4, 0);
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 89));
+    g.setColour (talven::Palette::handleShadow);
     g.fillEllipse (2.0f, 3.0f, w, h);
 
     g.setColour (enabled ? colour : colour.withAlpha ((juce::uint8) 89));
     g.fillEllipse (2.0f, 2.0f, w, h);
 
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (enabled ? 229 : 102)));
+    g.setColour (enabled ? talven::Palette::handleRing : talven::Palette::handleRingOff);
     g.drawEllipse (2.0f, 2.0f, w, h, 1.5f);
 
-    g.setColour (enabled ? juce::Colours::white : juce::Colours::white.withAlpha ((juce::uint8) 128));
+    g.setColour (enabled ? talven::Palette::text : talven::Palette::handleNumberOff);
     g.setFont (juce::Font ((float) getHeight() * 0.5f, juce::Font::bold));
     g.drawText (juce::String (bandNumber), getLocalBounds(), juce::Justification::centred, true);
 }

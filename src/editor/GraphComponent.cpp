@@ -1,7 +1,7 @@
 #include "editor/GraphComponent.h"
 
 #include "core/ParameterLayout.h"
-#include "editor/TalvenKnobLookAndFeel.h"
+#include "editor/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,14 +15,6 @@ constexpr int nodeSize = 22;
 constexpr float labelFontHeight = 13.0f;
 constexpr float cornerSize = 8.0f;
 constexpr float analyserLineThickness = 1.2f;
-
-const juce::Colour background { 0xff10141d };
-const juce::Colour frequencyGridColour { 0xff2b313b };
-const juce::Colour zeroDbLineColour { 0xff49525f };
-const juce::Colour levelGridColour { 0xff262c34 };
-const juce::Colour borderColour { 0xff2f3742 };
-const juce::Colour analyserFillColour { 0x24cdd6e4 };
-const juce::Colour analyserLineColour { 0x8ce4ebf5 };
 
 const float logMinFrequency = std::log10 (GraphComponent::minFrequency);
 const float logFrequencySpan = std::log10 (GraphComponent::maxFrequency) - logMinFrequency;
@@ -51,19 +43,19 @@ GraphComponent::GraphComponent (GraphSource& sourceToShow)
     for (int band = 1; band <= (int) bandNodes.size(); ++band)
     {
         auto& node = bandNodes[(size_t) (band - 1)];
-        node = std::make_unique<BandNode> (parameters, *this, band, talven::palette::bandColour (band - 1));
+        node = std::make_unique<BandNode> (parameters, *this, band, talven::Palette::bandColour (band - 1));
         addAndMakeVisible (*node);
     }
 
-    analyserToggle.setColour (juce::ToggleButton::tickColourId, talven::palette::neutralAccent);
+    analyserToggle.setColour (juce::ToggleButton::tickColourId, talven::Palette::neutralAccent);
     addAndMakeVisible (analyserToggle);
     analyserAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         parameters, "analyzer_enable", analyserToggle);
 
     usePost = source.isAnalyserShowingPost();
     sourceButton.setButtonText (usePost ? "POST" : "PRE");
-    sourceButton.setColour (juce::TextButton::buttonColourId, talven::palette::comboFill);
-    sourceButton.setColour (juce::TextButton::textColourOffId, talven::palette::caption);
+    sourceButton.setColour (juce::TextButton::buttonColourId, talven::Palette::comboFill);
+    sourceButton.setColour (juce::TextButton::textColourOffId, talven::Palette::caption);
     sourceButton.onClick = [this] { toggleSource(); };
     addAndMakeVisible (sourceButton);
     repaint();
@@ -205,10 +197,10 @@ void GraphComponent::paint (juce::Graphics& g)
 
     drawLayer (g, *layer);
 
-    g.setColour (juce::Colours::white);
+    g.setColour (talven::Palette::text);
     g.strokePath (curvePath, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 
-    g.setColour (borderColour);
+    g.setColour (talven::Palette::frame);
     g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0), (float) juce::jmax (getHeight() - 1, 0),
                             cornerSize, 1.0f);
 }
@@ -244,10 +236,10 @@ void GraphComponent::refreshStaticLayer (float scale)
     staticLayer = juce::Image (juce::Image::RGB, width, height, false);
     juce::Graphics layer (staticLayer);
     layer.addTransform (juce::AffineTransform::scale (scale));
-    layer.fillAll (background);
+    layer.fillAll (talven::Palette::graphBackground);
     paintGrid (layer);
     paintBandTint (layer, key.settings);
-    analyserTrace.setBackground (staticLayer, analyserFillColour);
+    analyserTrace.setBackground (staticLayer, talven::Palette::analyserFill);
 }
 
 void GraphComponent::drawLayer (juce::Graphics& g, const juce::Image& layer) const
@@ -270,13 +262,13 @@ void GraphComponent::paintGrid (juce::Graphics& g) const
 {
     const auto& area = plotArea;
 
-    g.setColour (frequencyGridColour);
+    g.setColour (talven::Palette::frequencyGrid);
 
     if (area.getHeight() > 0.0f)
         for (const auto frequency : gridFrequencies)
             g.fillRect ((float) toInt (frequencyToX (frequency)), area.getY(), 1.0f, area.getHeight());
 
-    g.setColour (talven::palette::caption);
+    g.setColour (talven::Palette::caption);
     g.setFont (juce::Font (labelFontHeight));
 
     for (const auto& label : frequencyLabels)
@@ -291,12 +283,12 @@ void GraphComponent::paintGrid (juce::Graphics& g) const
     {
         const auto ly = toInt (responseDbToY ((float) decibels));
 
-        g.setColour (decibels == 0 ? zeroDbLineColour : levelGridColour);
+        g.setColour (decibels == 0 ? talven::Palette::zeroDbLine : talven::Palette::levelGrid);
 
         if (area.getWidth() > 0.0f)
             g.fillRect (area.getX(), (float) ly, area.getWidth(), 1.0f);
 
-        g.setColour (talven::palette::caption);
+        g.setColour (talven::Palette::caption);
         g.drawText (juce::String (decibels), juce::Rectangle<int> (toInt (area.getX()) + 2, ly - 14, 30, 14),
                     juce::Justification::centredLeft, true);
     }
@@ -357,7 +349,7 @@ void GraphComponent::paintBandTint (juce::Graphics& g, const EqSettings& setting
 
     for (size_t band = 0; band < settings.bands.size(); ++band)
         if (settings.bands[band].enabled)
-            entries.push_back ({ settings.bands[band].frequency, talven::palette::bandColour ((int) band) });
+            entries.push_back ({ settings.bands[band].frequency, talven::Palette::bandColour ((int) band) });
 
     std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.frequency < b.frequency; });
 
@@ -400,6 +392,6 @@ void GraphComponent::drawAnalyserOverStaticLayer()
         analyserPoints.push_back ({ x * scale, analyserDbToY (levels[(size_t) k]) * scale });
     }
 
-    analyserTrace.render (analyserFrame, analyserPoints, plotArea.getBottom() * scale, analyserLineColour,
+    analyserTrace.render (analyserFrame, analyserPoints, plotArea.getBottom() * scale, talven::Palette::analyserLine,
                           analyserLineThickness * scale);
 }

@@ -1,6 +1,6 @@
 #include "editor/LabeledKnob.h"
 
-#include "editor/TalvenKnobLookAndFeel.h"
+#include "editor/Palette.h"
 
 namespace
 {
@@ -22,8 +22,8 @@ LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& state, const juce:
 
     label.setText (caption, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
-    label.setColour (juce::Label::textColourId, talven::palette::caption);
-    label.setFont (juce::Font (talven::palette::knobCaptionFontHeight, juce::Font::plain));
+    label.setColour (juce::Label::textColourId, talven::Palette::caption);
+    label.setFont (juce::Font (talven::Palette::knobCaptionFontHeight, juce::Font::plain));
     addAndMakeVisible (label);
 
     if (state.getParameter (parameterID) != nullptr)

@@ -1,6 +1,6 @@
 #include "editor/LevelMeter.h"
 
-#include "editor/TalvenKnobLookAndFeel.h"
+#include "editor/Palette.h"
 
 namespace
 {
@@ -12,12 +12,6 @@ constexpr float peakFallProportion = 0.1f * 0.05f;
 constexpr float peakFallDb = 0.15f;
 constexpr int readoutHoldTicks = 30;
 constexpr int readoutWindowTicks = 8;
-
-const juce::Colour barBackground { 0xff14161a };
-const juce::Colour barGreen { 0xff57b86a };
-const juce::Colour barAmber { 0xffd8b13a };
-const juce::Colour barRed { 0xffe0565f };
-const juce::Colour peakLine { 0xd9ffffff };
 
 /** Takes `amount` off the top of an area (at most its height) and returns that strip. */
 juce::Rectangle<float> takeTop (juce::Rectangle<float>& area, float amount)
@@ -149,7 +143,7 @@ void LevelMeter::paint (juce::Graphics& g)
 {
     const auto layout = computeLayout ((float) getWidth(), (float) getHeight());
 
-    g.setColour (talven::palette::panel);
+    g.setColour (talven::Palette::panel);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
 
     paintScale (g, layout);
@@ -172,10 +166,10 @@ void LevelMeter::paintScale (juce::Graphics& g, const Layout& layout) const
     {
         const auto y = area.getY() + area.getHeight() * levelToProportion ((float) mark);
 
-        g.setColour (talven::palette::comboOutline);
+        g.setColour (talven::Palette::comboOutline);
         g.fillRect (tickLeft, std::floor (y), tickWidth, 1.0f);
 
-        g.setColour (talven::palette::caption);
+        g.setColour (talven::Palette::caption);
         g.drawText (juce::String (mark), juce::Rectangle<float> (6.0f, y - 7.0f, layout.scaleColumn.getWidth(), 14.0f),
                     juce::Justification::centredRight, false);
     }
@@ -186,16 +180,17 @@ void LevelMeter::paintBars (juce::Graphics& g, const Layout& layout) const
     for (size_t i = 0; i < (size_t) numChannels; ++i)
     {
         const auto& bar = layout.bars[i];
-        g.setColour (barBackground);
+        g.setColour (talven::Palette::meterBar);
         g.fillRoundedRectangle (bar, 2.0f);
 
         if (level[i] <= silenceDb)
             continue;
 
         const auto yLevel = bar.getY() + bar.getHeight() * levelToProportion (level[i]);
-        juce::ColourGradient gradient (barGreen, 0.0f, bar.getBottom(), barRed, 0.0f, bar.getY(), false);
-        gradient.addColour (0.55, barGreen);
-        gradient.addColour (0.78, barAmber);
+        juce::ColourGradient gradient (talven::Palette::meterGreen, 0.0f, bar.getBottom(), talven::Palette::alert, 0.0f,
+                                       bar.getY(), false);
+        gradient.addColour (0.55, talven::Palette::meterGreen);
+        gradient.addColour (0.78, talven::Palette::meterAmber);
         g.setGradientFill (gradient);
         g.fillRoundedRectangle (bar.withTop (yLevel), 2.0f);
     }
@@ -203,7 +198,7 @@ void LevelMeter::paintBars (juce::Graphics& g, const Layout& layout) const
 
 void LevelMeter::paintPeakLines (juce::Graphics& g, const Layout& layout) const
 {
-    g.setColour (peakLine);
+    g.setColour (talven::Palette::softWhite);
 
     for (size_t i = 0; i < (size_t) numChannels; ++i)
     {
@@ -219,7 +214,7 @@ void LevelMeter::paintPeakLines (juce::Graphics& g, const Layout& layout) const
 
 void LevelMeter::paintTexts (juce::Graphics& g, const Layout& layout) const
 {
-    g.setColour (talven::palette::caption);
+    g.setColour (talven::Palette::caption);
     g.setFont (juce::Font (12.0f, juce::Font::bold));
 
     for (const auto& [group, title] : { std::pair (layout.inGroup, "IN"), std::pair (layout.outGroup, "OUT") })
@@ -228,7 +223,7 @@ void LevelMeter::paintTexts (juce::Graphics& g, const Layout& layout) const
                     juce::Justification::centred, false);
     }
 
-    g.setColour (talven::palette::text);
+    g.setColour (talven::Palette::text);
     g.setFont (juce::Font (13.0f, juce::Font::bold));
 
     for (const auto& [column, readout] : { std::pair (layout.inColumn, &inReadout), std::pair (layout.outColumn, &outReadout) })

@@ -1,12 +1,9 @@
 #include "editor/PresetCard.h"
 
+#include "editor/Palette.h"
+
 namespace
 {
-const juce::Colour cardBody { 0xff232a38 };
-const juce::Colour addCardBody { 0xff1c2431 };
-const juce::Colour addCardOutline { 0xff7f8a9c };
-const juce::Colour deleteHighlight { 0xffe0565f };
-const juce::Colour notOnDiskColour { 0xffe0565f };
 constexpr float nameFontHeight = 13.0f;
 constexpr float notOnDiskFontHeight = 11.0f;
 constexpr float bodyCorner = 8.0f;
@@ -80,14 +77,14 @@ void PresetCard::paint (juce::Graphics& g)
 {
     const auto b = (float) juce::jmax (getWidth() - 8, 0);
     const auto d = (float) juce::jmax (getHeight() - 8, 0);
-    const auto body = addCard ? addCardBody : cardBody;
+    const auto body = addCard ? talven::Palette::addCard : talven::Palette::presetCard;
 
     g.setColour (hovered ? body.brighter (0.1f) : body);
     g.fillRoundedRectangle (4.0f, 4.0f, b, d, bodyCorner);
 
     if (addCard)
     {
-        g.setColour (addCardOutline);
+        g.setColour (talven::Palette::caption);
         g.drawRoundedRectangle (4.5f, 4.5f, juce::jmax (b - 1.0f, 0.0f), juce::jmax (d - 1.0f, 0.0f), bodyCorner, 1.0f);
     }
     else
@@ -99,13 +96,13 @@ void PresetCard::paint (juce::Graphics& g)
 
     if (notOnDisk)
     {
-        g.setColour (notOnDiskColour);
+        g.setColour (talven::Palette::alert);
         g.setFont (juce::Font (notOnDiskFontHeight, juce::Font::bold));
         g.drawText (notOnDiskText, juce::Rectangle<int> (32, 18, juce::jmax (getWidth() - 32 - deleteZoneSize, 0), 16),
                     juce::Justification::centredLeft, true);
     }
 
-    g.setColour (addCard ? juce::Colours::white.withAlpha ((juce::uint8) 0xd9) : juce::Colours::white);
+    g.setColour (addCard ? talven::Palette::softWhite : talven::Palette::text);
     g.setFont (juce::Font (nameFontHeight, juce::Font::bold));
     g.drawText (name, juce::Rectangle<int> (10, 8, juce::jmax (getWidth() - 20, 0), juce::jmax (getHeight() - 16, 0)),
                 juce::Justification::centredBottom, true);
@@ -122,7 +119,7 @@ void PresetCard::paintDeleteCross (juce::Graphics& g) const
 
     if (overDelete)
     {
-        g.setColour (deleteHighlight);
+        g.setColour (talven::Palette::alert);
         g.fillEllipse (v + 6.0f, 6.0f, juce::jmax (s - 12.0f, 0.0f), juce::jmax (t - 12.0f, 0.0f));
     }
 
@@ -130,7 +127,7 @@ void PresetCard::paintDeleteCross (juce::Graphics& g) const
     const auto right = left + juce::jmax (s - 24.0f, 0.0f);
     const auto bottom = 12.0f + juce::jmax (t - 24.0f, 0.0f);
 
-    g.setColour (overDelete ? juce::Colours::white : juce::Colours::white.withAlpha ((juce::uint8) 0x8c));
+    g.setColour (overDelete ? talven::Palette::text : talven::Palette::deleteCross);
     g.drawLine (left, 12.0f, right, bottom, 2.0f);
     g.drawLine (left, bottom, right, 12.0f, 2.0f);
 }

@@ -1,10 +1,8 @@
 #include "editor/PresetPanel.h"
 
-#include "editor/TalvenKnobLookAndFeel.h"
+#include "editor/Palette.h"
 #include "presets/FactoryPresets.h"
 #include "presets/UserPresetStore.h"
-
-#include <array>
 
 const juce::String PresetPanel::titleText { "Presets" };
 const juce::String PresetPanel::userCategoryName { "My Presets" };
@@ -18,17 +16,6 @@ const juce::String PresetPanel::errorMessage {
 
 namespace
 {
-const juce::Colour scrim { 0x9e000000 };
-const juce::Colour cardFill { 0xff141a24 };
-const juce::Colour cardOutline { 0xff2f3742 };
-const juce::Colour separator { 0xff232c38 };
-const juce::Colour namingCover { 0xf0141a24 };
-const juce::Colour categoryButton { 0xff1b2330 };
-const juce::Colour categoryButtonOn { 0xff2c3646 };
-const juce::Colour fieldBackground { 0xff0f141c };
-const juce::Colour fieldFocusedOutline { 0xff4a90e2 };
-const juce::Colour userCardAccent { 0xff8fa0b8 };
-
 constexpr int maxCardWidth = 940;
 constexpr int maxCardHeight = 600;
 constexpr int margin = 60;
@@ -44,18 +31,6 @@ constexpr int gridGap = 10;
 constexpr int gridPitchY = 96;
 constexpr int gridCardHeight = 86;
 constexpr int fileCheckIntervalMs = 500;
-
-/** Factory cards of category k take entry k modulo the table's size. */
-juce::Colour categoryColour (int index)
-{
-    static const std::array<juce::Colour, 11> colours {
-        juce::Colour (0xff9aa6b8), juce::Colour (0xffe9608e), juce::Colour (0xffe0a13a), juce::Colour (0xffc069e0),
-        juce::Colour (0xff8b7bf0), juce::Colour (0xff4fbf6b), juce::Colour (0xff4a90e2), juce::Colour (0xffa9cf4a),
-        juce::Colour (0xff45c0b0), juce::Colour (0xff33c1c9), juce::Colour (0xffe0565f)
-    };
-
-    return colours[(size_t) index % colours.size()];
-}
 
 juce::StringArray factoryCategories()
 {
@@ -76,10 +51,10 @@ PresetPanel::PresetPanel (UserPresetStore& presetStore) : store (presetStore)
 
     closeButton.onClick = [this] { setVisible (false); };
 
-    nameField.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
-    nameField.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    nameField.setColour (juce::TextEditor::outlineColourId, cardOutline);
-    nameField.setColour (juce::TextEditor::focusedOutlineColourId, fieldFocusedOutline);
+    nameField.setColour (juce::TextEditor::backgroundColourId, talven::Palette::nameField);
+    nameField.setColour (juce::TextEditor::textColourId, talven::Palette::text);
+    nameField.setColour (juce::TextEditor::outlineColourId, talven::Palette::frame);
+    nameField.setColour (juce::TextEditor::focusedOutlineColourId, talven::Palette::nameFieldFocused);
     nameField.setJustification (juce::Justification::centredLeft);
     nameField.onReturnKey = [this] { commitNaming(); };
     nameField.onEscapeKey = [this] { cancelNaming(); };
@@ -163,10 +138,10 @@ void PresetPanel::rebuildCategories()
     for (int i = 0; i < categories.size(); ++i)
     {
         auto* button = categoryButtons.add (std::make_unique<juce::TextButton> (categories[i]));
-        button->setColour (juce::TextButton::buttonColourId, categoryButton);
-        button->setColour (juce::TextButton::buttonOnColourId, categoryButtonOn);
-        button->setColour (juce::TextButton::textColourOffId, talven::palette::caption);
-        button->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        button->setColour (juce::TextButton::buttonColourId, talven::Palette::categoryButton);
+        button->setColour (juce::TextButton::buttonOnColourId, talven::Palette::categoryButtonOn);
+        button->setColour (juce::TextButton::textColourOffId, talven::Palette::caption);
+        button->setColour (juce::TextButton::textColourOnId, talven::Palette::text);
         button->onClick = [this, i]
         {
             if (juce::isPositiveAndBelow (i, categories.size()))
@@ -204,7 +179,7 @@ void PresetPanel::addUserCards()
 {
     for (const auto& name : store.getPresetNames())
     {
-        auto card = std::make_unique<PresetCard> (name, userCardAccent, true, false);
+        auto card = std::make_unique<PresetCard> (name, talven::Palette::userCardAccent, true, false);
         card->setNotOnDisk (! store.isOnDisk (name));
         card->onClick = [this, name] (const juce::MouseEvent&)
         {
@@ -236,7 +211,7 @@ void PresetPanel::addFactoryCards (int categoryIndex)
         if (factory[i].category != categories[categoryIndex])
             continue;
 
-        auto card = std::make_unique<PresetCard> (factory[i].name, categoryColour (categoryIndex), false, false);
+        auto card = std::make_unique<PresetCard> (factory[i].name, talven::Palette::neutralAccent, false, false);
         card->onClick = [this, index = (int) i] (const juce::MouseEvent&)
         {
             chooseAndClose ([this, index] { if (onFactoryPresetChosen) onFactoryPresetChosen (index); });
@@ -269,7 +244,7 @@ void PresetPanel::beginNaming()
     namingMode = true;
     setListVisible (false);
     nameField.clear();
-    nameField.setTextToShowWhenEmpty (namePromptText, talven::palette::caption);
+    nameField.setTextToShowWhenEmpty (namePromptText, talven::Palette::caption);
     saveButton.setButtonText (saveButtonText);
     nameField.setVisible (true);
     saveButton.setVisible (true);
@@ -384,31 +359,31 @@ void PresetPanel::paint (juce::Graphics& g)
     const auto layout = computeLayout();
     const auto card = layout.card;
 
-    g.fillAll (scrim);
+    g.fillAll (talven::Palette::presetScrim);
 
-    g.setColour (cardFill);
+    g.setColour (talven::Palette::presetBrowserCard);
     g.fillRoundedRectangle (card.toFloat(), (float) cardCorner);
-    g.setColour (cardOutline);
+    g.setColour (talven::Palette::frame);
     g.drawRoundedRectangle ((float) card.getX() + 0.5f, (float) card.getY() + 0.5f,
                             (float) juce::jmax (card.getWidth() - 1, 0), (float) juce::jmax (card.getHeight() - 1, 0),
                             (float) cardCorner, 1.0f);
 
-    g.setColour (juce::Colours::white);
+    g.setColour (talven::Palette::text);
     g.setFont (juce::Font (18.0f, juce::Font::bold));
     g.drawText (titleText, card.getX() + 20, card.getY() + 14, 300, 26, juce::Justification::centredLeft, true);
 
     if (! namingMode)
     {
-        g.setColour (separator);
+        g.setColour (talven::Palette::presetSeparator);
         g.fillRect (card.getX() + 176, layout.listArea.getY(), 1, layout.listArea.getHeight());
         return;
     }
 
-    g.setColour (namingCover);
+    g.setColour (talven::Palette::presetNamingCover);
     g.fillRect (card.getX() + 2, card.getY() + 50, juce::jmax (card.getWidth() - 4, 0),
                 juce::jmax (juce::jmax (card.getHeight() - 48, 0) - 4, 0));
 
-    g.setColour (juce::Colours::white);
+    g.setColour (talven::Palette::text);
     g.setFont (juce::Font (14.0f, juce::Font::bold));
     g.drawText (namePromptText, getWidth() / 2 - 220, getHeight() / 2 - 48, 440, 22,
                 juce::Justification::centredLeft, true);

@@ -2,12 +2,13 @@
 
 #include "core/ParameterLayout.h"
 #include "core/ProductLinks.h"
+#include "editor/Palette.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
 
 namespace
 {
-namespace palette = talven::palette;
+using talven::Palette;
 
 const juce::String productTitle = "TALVEN EQ Free";
 constexpr int slotA = 0;
@@ -17,7 +18,7 @@ constexpr int slotB = 1;
 constexpr int flashTicks = 9;
 constexpr float flashStrength = 0.8f;
 
-const juce::Colour liveSlot = palette::neutralAccent;
+const juce::Colour liveSlot = Palette::neutralAccent;
 
 // Header row, design pixels.
 constexpr int headerY = 9;
@@ -50,7 +51,7 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour accen
     const auto y = (float) (area.getY() + panelInset);
     const auto w = (float) juce::jmax (0, area.getWidth() - 2 * panelInset);
 
-    g.setColour (palette::panel);
+    g.setColour (Palette::panel);
     g.fillRoundedRectangle (x, y, w, (float) juce::jmax (0, area.getHeight() - 2 * panelInset), panelCorner);
 
     if (accent.getAlpha() != 0)
@@ -100,7 +101,7 @@ void drawGridIcon (juce::Graphics& g, int width, int height)
     const auto left = (float) juce::jmax (0, width - 6) / 2.0f + 3.0f - halfGrid;
     const auto top = (float) juce::jmax (0, height - 6) / 2.0f + 3.0f - halfGrid;
 
-    g.setColour (palette::gridIcon);
+    g.setColour (Palette::softWhite);
 
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
@@ -111,7 +112,7 @@ void drawGridIcon (juce::Graphics& g, int width, int height)
 //==============================================================================
 void TalvenEQAudioProcessorEditor::GridButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
 {
-    g.setColour (shouldDrawButtonAsHighlighted ? palette::gridButtonOver : palette::gridButton);
+    g.setColour (shouldDrawButtonAsHighlighted ? Palette::gridButtonOver : Palette::gridButton);
     g.fillRoundedRectangle (3.0f, 3.0f, (float) juce::jmax (0, getWidth() - 6), (float) juce::jmax (0, getHeight() - 6), 4.0f);
     drawGridIcon (g, getWidth(), getHeight());
 }
@@ -140,13 +141,13 @@ TalvenEQAudioProcessorEditor::TalvenEQAudioProcessorEditor (EditorModel& editorM
     for (int band = 1; band <= talven::numBands; ++band)
         buildBandStrip (band);
 
-    buildFilterStrip (hpfStrip, palette::highPassAccent, "hpf", "HPF");
-    buildFilterStrip (lpfStrip, palette::lowPassAccent, "lpf", "LPF");
+    buildFilterStrip (hpfStrip, Palette::highPassAccent, "hpf", "HPF");
+    buildFilterStrip (lpfStrip, Palette::lowPassAccent, "lpf", "LPF");
     buildOutputSection();
 
     getProButton.setButtonText ("Get PRO");
-    getProButton.setColour (juce::TextButton::buttonColourId, palette::linkBlue);
-    getProButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    getProButton.setColour (juce::TextButton::buttonColourId, Palette::linkBlue);
+    getProButton.setColour (juce::TextButton::textColourOffId, Palette::text);
     getProButton.setTooltip (fromUtf8 (u8"TALVEN EQ Pro：8バンド・Dynamic EQ・Mid/Side・Linear Phase 等を解放"));
     getProButton.onClick = [this] { openLink (juce::URL (talven::links::fullEditionPage)); };
     addControl (getProButton, "getPro");
@@ -243,14 +244,14 @@ void TalvenEQAudioProcessorEditor::buildBandStrip (int bandNumber)
 {
     static const juce::StringArray names { "LOW", "MID", "HIGH" };
     auto& strip = bandStrips[(size_t) (bandNumber - 1)];
-    const auto accent = palette::bandColour (bandNumber - 1);
+    const auto accent = Palette::bandColour (bandNumber - 1);
     const auto id = [bandNumber] (const char* suffix) { return talven::bandParameterId (bandNumber, suffix); };
 
     strip.freqKnob = addKnob (id ("_freq"), "FREQ", accent);
     strip.gainKnob = addKnob (id ("_gain"), "GAIN", accent);
     strip.qKnob = addKnob (id ("_q"), "Q", accent);
     addSwitch (strip.enableButton, accent, id ("_enable"), strip.enableAttachment);
-    addSectionLabel (strip.nameLabel, names[bandNumber - 1], accent, palette::sectionFontHeight,
+    addSectionLabel (strip.nameLabel, names[bandNumber - 1], accent, Palette::sectionFontHeight,
                      juce::Justification::centredLeft, "band" + juce::String (bandNumber) + "_name");
 }
 
@@ -266,14 +267,14 @@ void TalvenEQAudioProcessorEditor::buildFilterStrip (FilterStrip& strip, juce::C
         model.getParameterState(), prefix + "_slope", strip.slopeBox);
 
     addSwitch (strip.enableButton, accent, prefix + "_enable", strip.enableAttachment);
-    addSectionLabel (strip.captionLabel, caption, accent, palette::sectionFontHeight,
+    addSectionLabel (strip.captionLabel, caption, accent, Palette::sectionFontHeight,
                      juce::Justification::centredLeft, prefix + "_caption");
 }
 
 void TalvenEQAudioProcessorEditor::buildOutputSection()
 {
-    outputKnob = addKnob ("output_gain", "GAIN", palette::neutralAccent);
-    addSectionLabel (outputLabel, "OUTPUT", palette::caption, palette::outputCaptionFontHeight,
+    outputKnob = addKnob ("output_gain", "GAIN", Palette::neutralAccent);
+    addSectionLabel (outputLabel, "OUTPUT", Palette::caption, Palette::outputCaptionFontHeight,
                      juce::Justification::centred, "output_label");
 }
 
@@ -352,17 +353,17 @@ void TalvenEQAudioProcessorEditor::layoutCanvas()
 
 void TalvenEQAudioProcessorEditor::paintCanvas (juce::Graphics& g)
 {
-    g.fillAll (palette::canvasBackground);
+    g.fillAll (Palette::canvasBackground);
 
-    g.setColour (palette::text);
-    g.setFont (juce::Font (palette::titleFontHeight, juce::Font::bold));
+    g.setColour (Palette::text);
+    g.setFont (juce::Font (Palette::titleFontHeight, juce::Font::bold));
     g.drawText (productTitle, titleArea, juce::Justification::centredLeft, true);
 
     for (size_t i = 0; i < bandAreas.size(); ++i)
-        drawPanel (g, bandAreas[i], palette::bandColour ((int) i));
+        drawPanel (g, bandAreas[i], Palette::bandColour ((int) i));
 
-    drawPanel (g, hpfArea, palette::highPassAccent);
-    drawPanel (g, lpfArea, palette::lowPassAccent);
+    drawPanel (g, hpfArea, Palette::highPassAccent);
+    drawPanel (g, lpfArea, Palette::lowPassAccent);
     drawPanel (g, outputArea, juce::Colours::transparentBlack);
 }
 
@@ -468,8 +469,8 @@ void TalvenEQAudioProcessorEditor::updateABButtons()
     // Remembered here, not only in the tick: after an A/B click the tick must still notice an undo back
     // to the slot it saw last.
     shownSlot = slot;
-    const auto idle = abFlashTicks == 0 ? palette::panel
-                                        : palette::panel.interpolatedWith (liveSlot, (float) abFlashTicks * flashStrength / (float) flashTicks);
+    const auto idle = abFlashTicks == 0 ? Palette::panel
+                                        : Palette::panel.interpolatedWith (liveSlot, (float) abFlashTicks * flashStrength / (float) flashTicks);
 
     buttonA.setColour (juce::TextButton::buttonColourId, slot == slotA ? liveSlot : idle);
     buttonB.setColour (juce::TextButton::buttonColourId, slot == slotA ? idle : liveSlot);

@@ -1,24 +1,7 @@
 #include "editor/TalvenKnobLookAndFeel.h"
 
+#include "editor/Palette.h"
 #include "platform/JapaneseFont.h"
-
-#include <array>
-
-namespace talven::palette
-{
-juce::Colour bandColour (int index)
-{
-    static const std::array<juce::Colour, numBandColours> colours {
-        juce::Colour (0xff8b7bf0), juce::Colour (0xff4a90e2), juce::Colour (0xff4fbf6b), juce::Colour (0xffe0a13a),
-        juce::Colour (0xffe9608e), juce::Colour (0xff33c1c9), juce::Colour (0xffa9cf4a), juce::Colour (0xffc069e0)
-    };
-
-    if (index < 0 || index >= numBandColours)
-        return neutralAccent;
-
-    return colours[(size_t) index];
-}
-} // namespace talven::palette
 
 namespace
 {
@@ -45,13 +28,13 @@ constexpr float knobStrokeWidth = 3.0f;
 
 TalvenKnobLookAndFeel::TalvenKnobLookAndFeel()
 {
-    using namespace talven::palette;
-    setColour (juce::Slider::textBoxTextColourId, text);
-    setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-    setColour (juce::ComboBox::backgroundColourId, comboFill);
-    setColour (juce::ComboBox::textColourId, text);
-    setColour (juce::ComboBox::outlineColourId, comboOutline);
-    setColour (juce::PopupMenu::backgroundColourId, menu);
+    using talven::Palette;
+    setColour (juce::Slider::textBoxTextColourId, Palette::text);
+    setColour (juce::Slider::textBoxOutlineColourId, Palette::valueBoxOutline);
+    setColour (juce::ComboBox::backgroundColourId, Palette::comboFill);
+    setColour (juce::ComboBox::textColourId, Palette::text);
+    setColour (juce::ComboBox::outlineColourId, Palette::comboOutline);
+    setColour (juce::PopupMenu::backgroundColourId, Palette::menu);
 }
 
 void TalvenKnobLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
@@ -67,7 +50,7 @@ void TalvenKnobLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleBut
     const auto t = juce::jmax (1.4f, s * 0.09f);
 
     g.setColour (button.getToggleState() ? button.findColour (juce::ToggleButton::tickColourId)
-                                         : talven::palette::switchOff);
+                                         : talven::Palette::switchOff);
 
     // The ring's gap is centred on twelve o'clock, where the stem stands.
     juce::Path ring;
@@ -137,25 +120,25 @@ void TalvenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
         return path;
     };
 
-    g.setColour (talven::palette::knobTrack);
+    g.setColour (talven::Palette::knobTrack);
     g.strokePath (arc (rotaryEndAngle), stroke);
     g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
     g.strokePath (arc (angle), stroke);
 
     const auto rb = r - 6.0f;
-    g.setGradientFill (juce::ColourGradient (talven::palette::knobBodyTop, cx, cy - rb,
-                                             talven::palette::knobBodyBottom, cx, cy + rb, false));
+    g.setGradientFill (juce::ColourGradient (talven::Palette::knobBodyTop, cx, cy - rb,
+                                             talven::Palette::knobBodyBottom, cx, cy + rb, false));
     g.fillEllipse (cx - rb, cy - rb, 2.0f * rb, 2.0f * rb);
 
     const auto rimSize = juce::jmax (0.0f, 2.0f * rb - 1.0f);
-    g.setColour (talven::palette::knobRim);
+    g.setColour (talven::Palette::knobRim);
     g.drawEllipse (cx - rb + 0.5f, cy - rb + 0.5f, rimSize, rimSize, 1.0f);
 
     // The bar's outer end stays 3 px inside the rim.
     juce::Path pointer;
     pointer.addRoundedRectangle (-1.2f, 3.0f - rb, 2.4f, 0.55f * rb, 1.2f);
     pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
-    g.setColour (talven::palette::text);
+    g.setColour (talven::Palette::text);
     g.fillPath (pointer);
 }
 

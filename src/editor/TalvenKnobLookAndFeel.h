@@ -2,42 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Colours and font heights of the editor's own drawing, shared by every editor component. */
-namespace talven::palette
-{
-inline const juce::Colour canvasBackground { 0xff0c0f16 };
-inline const juce::Colour panel { 0xff161b26 };
-inline const juce::Colour text { 0xffffffff };
-inline const juce::Colour caption { 0xff7f8a9c };
-inline const juce::Colour neutralAccent { 0xff9aa6b8 };
-inline const juce::Colour linkBlue { 0xff5aa0ff };
-inline const juce::Colour comboFill { 0xff2a2e36 };
-inline const juce::Colour comboOutline { 0xff3a3f49 };
-inline const juce::Colour menu { 0xff23262d };
-inline const juce::Colour knobTrack { 0xff31363f };
-inline const juce::Colour knobBodyTop { 0xff3c424c };
-inline const juce::Colour knobBodyBottom { 0xff23272e };
-inline const juce::Colour knobRim { 0x30ffffff };
-inline const juce::Colour switchOff { 0xff5a626e };
-inline const juce::Colour gridButton { 0xff222a37 };
-inline const juce::Colour gridButtonOver { 0xff2a3140 };
-inline const juce::Colour gridIcon { 0xd9ffffff };
-inline const juce::Colour highPassAccent { 0xff8b7bf0 };
-inline const juce::Colour lowPassAccent { 0xffe9608e };
-
-constexpr int numBandColours = 8;
-
-/** The accent of a band by index (band 1 is index 0); indices outside 0..7 give the neutral accent. */
-juce::Colour bandColour (int index);
-
-constexpr float titleFontHeight = 22.0f;
-constexpr float sectionFontHeight = 13.0f;
-constexpr float outputCaptionFontHeight = 12.0f;
-constexpr float knobCaptionFontHeight = 11.0f;
-} // namespace talven::palette
-
-/** The editor's look-and-feel: the V4 dark scheme with the editor's combo, popup and value-box colours,
-    and its own knobs, power-symbol toggles and self-shrinking labels.
+/** The look-and-feel of the whole editor, installed on the editor window so that every component in it
+    draws through it: the V4 dark scheme with the palette's combo, popup and value-box colours, and its own
+    knobs, power-symbol toggles and self-shrinking labels; tooltips, menus, buttons and combo boxes in a
+    typeface that has their glyphs.
 
     Message thread only, like all drawing.
 */

@@ -1,24 +1,18 @@
 #include "editor/TalvenScaledEditor.h"
 
-#include "core/UntrustedXml.h"
-#include "platform/AtomicFile.h"
-#include "platform/UserDataFolder.h"
+#include "editor/Palette.h"
 
 namespace
 {
-const juce::Identifier updateCheckOffId { "updateCheckOff" };
-const juce::Identifier updateDismissedId { "updateDismissed" };
-const juce::Identifier scaleAttribute { "scale" };
-
 constexpr int timerIntervalMs = 66;
 constexpr int settleTickCount = 5;
-constexpr int minimumWidth = TalvenScaledEditor::designWidth / 2;
-constexpr double minimumScale = 0.5;
-constexpr double maximumScale = 1.3;
-constexpr int updateMenuItem = 1;
 
-/** "Window.xml" holds one short element; anything much larger is not ours and is not read. */
-constexpr juce::int64 maxWindowFileBytes = 4096;
+int designScaled (int designSize, double scale)
+{
+    return juce::roundToInt (designSize * scale);
+}
+
+const int minimumWidth = designScaled (TalvenScaledEditor::designWidth, TalvenScaledEditor::minimumScale);
 
 /** Shares of the display's user area a window may take: generous once the user has chosen a size. */
 std::pair<double, double> screenShares (bool generous)
@@ -40,7 +34,10 @@ std::optional<juce::Rectangle<int>> primaryUserArea()
 }
 } // namespace
 
-TalvenScaledEditor::TalvenScaledEditor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner)
+TalvenScaledEditor::TalvenScaledEditor (juce::AudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      updateNotice (*this, owner.getName(), [this] { return getSettingsTree(); }),
+      updateMenu (*this, [this] { return getSettingsTree(); })
 {
 }
 
@@ -49,9 +46,7 @@ TalvenScaledEditor::~TalvenScaledEditor()
     timer.reset();
 
     if (initialised && userResized && getWidth() > 0 && getWidth() != lastOwnWidth)
-        writeSavedScale();
-
-    updateDialog.reset();
+        windowSizeStore.writeScale (getWidth() / (double) designWidth);
 }
 
 juce::ValueTree TalvenScaledEditor::getSettingsTree() { return {}; }
@@ -79,12 +74,13 @@ void TalvenScaledEditor::initialiseScaling (double defaultScale)
     initialised = true;
     layoutCanvas();
 
-    constrainer.setSizeLimits (minimumWidth, designHeight / 2, designWidth * 13 / 10, designHeight * 13 / 10);
+    constrainer.setSizeLimits (minimumWidth, designScaled (designHeight, minimumScale),
+                               designScaled (designWidth, maximumScale), designScaled (designHeight, maximumScale));
     constrainer.setFixedAspectRatio ((double) designWidth / designHeight);
     setConstrainer (&constrainer);
     setResizable (true, true);
 
-    const auto savedScale = readSavedScale();
+    const auto savedScale = windowSizeStore.readScale (minimumScale, maximumScale);
     restoredScale = savedScale.has_value();
     const auto size = initialWindowSize (savedScale.value_or (defaultScale), restoredScale, primaryUserArea());
     setOwnSize (size.getWidth(), size.getHeight());
@@ -92,8 +88,7 @@ void TalvenScaledEditor::initialiseScaling (double defaultScale)
 
     setWantsKeyboardFocus (true);
 
-    if (! (bool) getSettingsTree().getProperty (updateCheckOffId, false))
-        checker.startCheck();
+    updateNotice.start();
 
     timer = std::make_unique<talven::OnScreenTimer> (*this, timerIntervalMs, [this] { timerTick(); });
 }
@@ -155,7 +150,7 @@ void TalvenScaledEditor::timerTick()
         applyCanvasScale();
     }
 
-    pollUpdateResult();
+    updateNotice.poll();
     editorTimerTick();
 }
 
@@ -168,7 +163,7 @@ void TalvenScaledEditor::setCanvasScale()
     const auto k = juce::jmin ((float) getHeight() / (float) designHeight, (float) getWidth() / (float) designWidth);
     canvas.setTransform (juce::AffineTransform::scale (k));
 
-    for (auto* fullWindow : { getOverlayComponent(), static_cast<juce::Component*> (updateDialog.get()) })
+    for (auto* fullWindow : { getOverlayComponent(), updateNotice.getDialog() })
         if (fullWindow != nullptr)
             fullWindow->setBounds (getLocalBounds());
 }
@@ -246,136 +241,10 @@ void TalvenScaledEditor::setScaleFactor (float newScale)
 
 void TalvenScaledEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black);
+    g.fillAll (talven::Palette::outsideCanvas);
 }
 
 void TalvenScaledEditor::mouseDown (const juce::MouseEvent& event)
 {
-    if (! event.mods.isRightButtonDown() || event.eventTime == lastRightClickTime)
-        return;
-
-    lastRightClickTime = event.eventTime;
-
-    for (auto* c = event.eventComponent; c != nullptr && c != this; c = c->getParentComponent())
-        if ((bool) c->getProperties().getWithDefault (handlesRightClickProperty, false))
-            return;
-
-    auto* target = event.eventComponent != nullptr ? event.eventComponent : this;
-    showUpdateMenu (*target, event.getScreenPosition());
-}
-
-juce::PopupMenu TalvenScaledEditor::createUpdateMenu (const juce::ValueTree& settings)
-{
-    juce::PopupMenu menu;
-    menu.addItem (updateMenuItem, TalvenUpdateDialog::makeBilingualText ("Check for updates",
-                                                                         juce::String::fromUTF8 (u8"更新を確認する")),
-                  true, ! (bool) settings.getProperty (updateCheckOffId, false));
-    return menu;
-}
-
-void TalvenScaledEditor::applyUpdateMenuResult (juce::ValueTree settings, int result)
-{
-    if (result == updateMenuItem)
-        settings.setProperty (updateCheckOffId, ! (bool) settings.getProperty (updateCheckOffId, false), nullptr);
-}
-
-void TalvenScaledEditor::showUpdateMenu (juce::Component& target, juce::Point<int> screenPosition)
-{
-    const auto settings = getSettingsTree();
-
-    if (! settings.isValid())
-        return;
-
-    // The editor's look-and-feel draws the bilingual item in a typeface that has its glyphs.
-    auto menu = createUpdateMenu (settings);
-    menu.setLookAndFeel (&target.getLookAndFeel());
-
-    // The callback holds the tree itself, not the editor, so a menu outliving the editor stays harmless.
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (&target)
-                            .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
-                        [settings] (int result) { applyUpdateMenuResult (settings, result); });
-}
-
-void TalvenScaledEditor::pollUpdateResult()
-{
-    const auto settings = getSettingsTree();
-
-    if (! settings.isValid())
-        return;
-
-    const auto latest = checker.getResult();
-    const auto dismissed = settings.getProperty (updateDismissedId).toString();
-    const bool due = latest.hasUpdate && latest.version.isNotEmpty() && ! laterChosen && latest.version != dismissed;
-
-    if (! due)
-        updateDialog.reset();
-    else if (updateDialog == nullptr)
-        showUpdateDialog (latest);
-}
-
-void TalvenScaledEditor::showUpdateDialog (const UpdateResult& latest)
-{
-    updateDialog = std::make_unique<TalvenUpdateDialog>();
-    updateDialog->setVersionInfo (processor.getName(), UpdateChecker::runningVersion, latest.version, latest.notes);
-
-    // The address came from the network: the action opens only https:// addresses with a host.
-    updateDialog->onUpdate = TalvenUpdateDialog::makeOpenDownloadAction (latest.url);
-
-    updateDialog->onSkip = [this, version = latest.version]
-    {
-        getSettingsTree().setProperty (updateDismissedId, version, nullptr);
-        updateDialog.reset();
-    };
-
-    updateDialog->onLater = [this]
-    {
-        laterChosen = true;
-        updateDialog.reset();
-    };
-
-    addAndMakeVisible (*updateDialog);
-    updateDialog->setBounds (getLocalBounds());
-    updateDialog->toFront (false);
-}
-
-juce::File TalvenScaledEditor::getWindowSettingsFile() const
-{
-    const auto folder = talven::platform::userDataFolder();
-    return folder == juce::File() ? juce::File() : folder.getChildFile ("Window.xml");
-}
-
-std::optional<double> TalvenScaledEditor::readSavedScale() const
-{
-    const auto file = getWindowSettingsFile();
-    juce::MemoryBlock bytes;
-
-    if (file == juce::File() || file.getSize() > maxWindowFileBytes || ! file.loadFileAsData (bytes))
-        return std::nullopt;
-
-    // The file may have been edited by hand: parsed with the depth and encoding checks.
-    const auto root = talven::parseUntrustedXml (bytes.getData(), bytes.getSize());
-
-    if (root == nullptr || ! root->hasAttribute (scaleAttribute))
-        return std::nullopt;
-
-    const auto scale = root->getDoubleAttribute (scaleAttribute);
-
-    // Written so that a "nan" read from the file fails the range check too.
-    if (! (scale >= minimumScale && scale <= maximumScale))
-        return std::nullopt;
-
-    return scale;
-}
-
-void TalvenScaledEditor::writeSavedScale() const
-{
-    const auto file = getWindowSettingsFile();
-
-    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
-        return;
-
-    juce::XmlElement root ("TalvenWindow");
-    root.setAttribute (scaleAttribute, getWidth() / (double) designWidth);
-    talven::platform::replaceFileWithXml (file, root);
+    updateMenu.handleMouseDown (event);
 }

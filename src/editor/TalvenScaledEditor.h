@@ -1,8 +1,9 @@
 #pragma once
 
 #include "editor/OnScreenTimer.h"
-#include "update/TalvenUpdateDialog.h"
-#include "update/UpdateChecker.h"
+#include "editor/UpdateMenu.h"
+#include "editor/UpdateNotice.h"
+#include "editor/WindowSizeStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,9 +11,10 @@
 #include <optional>
 
 /** The base of the plug-in's editor window. The derived editor places its controls on one fixed design
-    canvas of 1080 x 600 pixels; this shell scales the canvas to the window, keeps the window between half
-    and 13/10 of the design size at the design aspect ratio, remembers the user's last size in "Window.xml",
-    offers the update-check switch on right-click, and runs the update check and its notice.
+    canvas of 1080 x 600 pixels; this shell scales the canvas to the window and keeps the window between
+    half and 13/10 of the design size at the design aspect ratio. It owns the pieces that do the window's
+    other jobs: the store of the user's last size ("Window.xml"), the right-click menu with the
+    update-check switch, and the update notice, which runs the check and its dialog.
 
     Everything here runs on the message thread, driven by the editor's own 66 ms timer, which starts
     ticking only once the host has put the editor on the screen. */
@@ -23,8 +25,12 @@ public:
     static constexpr int designWidth = 1080;
     static constexpr int designHeight = 600;
 
+    /** The window's scale of the design size stays within these. */
+    static constexpr double minimumScale = 0.5;
+    static constexpr double maximumScale = 1.3;
+
     /** A component with this property set to true handles its own right-click; the shell's menu stays away. */
-    static inline const juce::Identifier handlesRightClickProperty { "talvenHandlesRightClick" };
+    static inline const juce::Identifier& handlesRightClickProperty = talven::UpdateMenu::handlesRightClickProperty;
 
     /** Carries every control of the derived editor at design size; only its transform changes. */
     struct Canvas : public juce::Component
@@ -75,7 +81,7 @@ public:
     void applyCanvasScale();
 
     /** "Window.xml" in the per-user data folder; an empty file when that folder cannot be determined. */
-    juce::File getWindowSettingsFile() const;
+    juce::File getWindowSettingsFile() const { return windowSizeStore.getFile(); }
 
     /** The window size for a scale of the design size, capped to a share of the primary display's user
         area (96 % x 90 % for a restored scale, else 70 % x 65 %; uncapped without a display), never below
@@ -89,27 +95,28 @@ public:
                                                   std::optional<juce::Rectangle<int>> userArea);
 
 protected:
-    /** The right-click menu's single item, ticked while the check is on. */
-    static juce::PopupMenu createUpdateMenu (const juce::ValueTree& settings);
+    /** The right-click menu's single item, ticked while the check is on (UpdateMenu builds it). */
+    static juce::PopupMenu createUpdateMenu (const juce::ValueTree& settings)
+    {
+        return talven::UpdateMenu::create (settings);
+    }
 
     /** Applies a result of that menu: item 1 toggles "updateCheckOff" without undo; anything else does nothing. */
-    static void applyUpdateMenuResult (juce::ValueTree settings, int result);
+    static void applyUpdateMenuResult (juce::ValueTree settings, int result)
+    {
+        talven::UpdateMenu::applyResult (std::move (settings), result);
+    }
 
 private:
     void timerTick();
     void fitToScreen();
-    void showUpdateMenu (juce::Component& target, juce::Point<int> screenPosition);
-    void pollUpdateResult();
-    void showUpdateDialog (const UpdateResult& latest);
     void setOwnSize (int width, int height);
     void setCanvasScale();
-    std::optional<double> readSavedScale() const;
-    void writeSavedScale() const;
 
     Canvas canvas;
-    UpdateChecker checker;
-    std::unique_ptr<TalvenUpdateDialog> updateDialog;
-    bool laterChosen = false;
+    talven::WindowSizeStore windowSizeStore;
+    talven::UpdateNotice updateNotice;
+    talven::UpdateMenu updateMenu;
     bool restoredScale = false;
     bool settingBounds = false;
     bool userResized = false;
@@ -118,9 +125,6 @@ private:
     int settleTicks = 0;
     bool initialised = false;
     std::unique_ptr<talven::OnScreenTimer> timer;
-
-    // The editor listens to its own nested children, so a click on the editor itself arrives twice.
-    juce::Time lastRightClickTime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvenScaledEditor)
 };

@@ -4,19 +4,6 @@
 
 namespace
 {
-namespace colours
-{
-const juce::Colour dim { 0xb0000000 };
-const juce::Colour shadow { 0x99000000 };
-const juce::Colour card { 0xff1b2130 };
-const juce::Colour outline { 0xff3a4658 };
-const juce::Colour notesBackground { 0xff141926 };
-const juce::Colour text { 0xffe6ebf2 };
-const juce::Colour secondaryText { 0xff7f8a9c };
-const juce::Colour updateButton { 0xff5aa0ff };
-const juce::Colour otherButton { 0xff2a3244 };
-} // namespace colours
-
 constexpr int cardCorner = 10;
 constexpr int cardPadding = 20;
 constexpr int separatorOffset = 66;
@@ -40,13 +27,13 @@ void styleLabel (juce::Label& label, const juce::String& text, float fontHeight,
     label.setInterceptsMouseClicks (false, false);
 }
 
-void styleButton (juce::TextButton& button, const juce::String& text, juce::Colour colour,
+void styleButton (juce::TextButton& button, const juce::String& text, juce::Colour colour, juce::Colour textColour,
                   const juce::String& tooltip, const std::function<void()>& onClick)
 {
     button.setButtonText (text);
     button.setColour (juce::TextButton::buttonColourId, colour);
-    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    button.setColour (juce::TextButton::textColourOffId, textColour);
+    button.setColour (juce::TextButton::textColourOnId, textColour);
     button.setTooltip (tooltip);
     button.onClick = onClick;
 }
@@ -67,13 +54,13 @@ constexpr const char* quotingSafeUrlCharacters = "abcdefghijklmnopqrstuvwxyzABCD
                                                  "-._~:/?#[]@!&'()*+,;=%";
 } // namespace
 
-TalvenUpdateDialog::TalvenUpdateDialog()
+TalvenUpdateDialog::TalvenUpdateDialog (const Colours& dialogColours) : colours (dialogColours)
 {
     styleLabel (title, makeBilingualText ("A New Version Is Available", utf8 (u8"新しい版があります")),
-                17.0f, juce::Font::bold, colours::text);
-    styleLabel (versionLine, {}, 13.0f, juce::Font::plain, colours::secondaryText);
+                17.0f, juce::Font::bold, colours.text);
+    styleLabel (versionLine, {}, 13.0f, juce::Font::plain, colours.secondaryText);
     styleLabel (changeLogCaption, makeBilingualText ("Change Log", utf8 (u8"変更点")),
-                12.0f, juce::Font::bold, colours::secondaryText);
+                12.0f, juce::Font::bold, colours.secondaryText);
 
     notes.setMultiLine (true, true);
     notes.setReadOnly (true);
@@ -81,17 +68,18 @@ TalvenUpdateDialog::TalvenUpdateDialog()
     notes.setCaretVisible (false);
     notes.setPopupMenuEnabled (false);
     notes.setFont (notesFont());
-    notes.setColour (juce::TextEditor::backgroundColourId, colours::notesBackground);
-    notes.setColour (juce::TextEditor::outlineColourId, colours::outline);
-    notes.setColour (juce::TextEditor::focusedOutlineColourId, colours::outline);
-    notes.setColour (juce::TextEditor::textColourId, colours::text);
+    notes.setColour (juce::TextEditor::backgroundColourId, colours.notesBackground);
+    notes.setColour (juce::TextEditor::outlineColourId, colours.outline);
+    notes.setColour (juce::TextEditor::focusedOutlineColourId, colours.outline);
+    notes.setColour (juce::TextEditor::textColourId, colours.text);
 
-    styleButton (updateButton, makeBilingualText ("Update", utf8 (u8"更新する")), colours::updateButton, {},
-                 callIfSet (onUpdate));
-    styleButton (skipButton, makeBilingualText ("Skip This Version", utf8 (u8"この版は飛ばす")), colours::otherButton,
-                 utf8 (u8"この版の知らせを二度と出しません（次の新しい版では また出ます）"), callIfSet (onSkip));
-    styleButton (laterButton, makeBilingualText ("Later", utf8 (u8"あとで")), colours::otherButton,
-                 utf8 (u8"いまは閉じます。次に画面を開いたとき また出ます"), callIfSet (onLater));
+    styleButton (updateButton, makeBilingualText ("Update", utf8 (u8"更新する")), colours.updateButton,
+                 colours.buttonText, {}, callIfSet (onUpdate));
+    styleButton (skipButton, makeBilingualText ("Skip This Version", utf8 (u8"この版は飛ばす")), colours.otherButton,
+                 colours.buttonText, utf8 (u8"この版の知らせを二度と出しません（次の新しい版では また出ます）"),
+                 callIfSet (onSkip));
+    styleButton (laterButton, makeBilingualText ("Later", utf8 (u8"あとで")), colours.otherButton,
+                 colours.buttonText, utf8 (u8"いまは閉じます。次に画面を開いたとき また出ます"), callIfSet (onLater));
 
     for (auto* child : std::initializer_list<juce::Component*> { &title, &versionLine, &changeLogCaption, &notes,
                                                                   &updateButton, &skipButton, &laterButton })
@@ -129,14 +117,14 @@ void TalvenUpdateDialog::setVersionInfo (const juce::String& productName, const 
 
 void TalvenUpdateDialog::paint (juce::Graphics& g)
 {
-    g.fillAll (colours::dim);
+    g.fillAll (colours.dim);
 
     const auto card = cardBounds (getWidth(), getHeight());
-    juce::DropShadow (colours::shadow, 18, {}).drawForRectangle (g, card);
+    juce::DropShadow (colours.shadow, 18, {}).drawForRectangle (g, card);
 
-    g.setColour (colours::card);
+    g.setColour (colours.card);
     g.fillRoundedRectangle (card.toFloat(), (float) cardCorner);
-    g.setColour (colours::outline);
+    g.setColour (colours.outline);
     // Inset by half the stroke so the 1 px outline covers the card's edge pixels instead of straddling them.
     g.drawRoundedRectangle (card.toFloat().reduced (0.5f), (float) cardCorner, 1.0f);
 

@@ -6,17 +6,27 @@
 
 /** The notice that a newer version exists: it darkens the whole editor window and shows a card with the
     versions, the change notes and the Update, Skip This Version and Later buttons. What the buttons do is
-    supplied through the three callbacks. Message thread only. */
+    supplied through the three callbacks, and its colours by its owner, from the editor's palette.
+    Message thread only. */
 class TalvenUpdateDialog : public juce::Component
 {
 public:
     using AddressOpener = std::function<void (const juce::URL&)>;
 
+    /** What the dialog draws in: the window's dimming, the card's shadow, fill and outline (also the
+        separator), the notes field's background, the title and notes text, the version line and caption,
+        and the buttons' fills and text. */
+    struct Colours
+    {
+        juce::Colour dim, shadow, card, outline, notesBackground, text, secondaryText, updateButton, otherButton,
+            buttonText;
+    };
+
     std::function<void()> onUpdate;
     std::function<void()> onSkip;
     std::function<void()> onLater;   ///< also the Escape key
 
-    TalvenUpdateDialog();
+    explicit TalvenUpdateDialog (const Colours& colours);
     ~TalvenUpdateDialog() override;
 
     void paint (juce::Graphics& g) override;
@@ -47,6 +57,7 @@ public:
     static void openInDefaultBrowser (const juce::URL& address);
 
 private:
+    const Colours colours;
     juce::Label title;
     juce::Label versionLine;
     juce::Label changeLogCaption;

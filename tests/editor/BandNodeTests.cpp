@@ -205,7 +205,7 @@ TEST_F (BandNodeTest, RightClickOpensTheNodesOwnMenuAndStartsNoDrag)
 
 TEST_F (BandNodeTest, PaintsBodyRimAndNumberDimmedWhenDisabled)
 {
-    const auto bandColour = talven::palette::bandColour (1);
+    const auto bandColour = talven::Palette::bandColour (1);
     node.setBounds (0, 0, 22, 22);
 
     for (const auto enabled : { true, false })
@@ -218,7 +218,7 @@ TEST_F (BandNodeTest, PaintsBodyRimAndNumberDimmedWhenDisabled)
         }
 
         // Body at (5, 11): inside the ellipse, clear of the rim and the digit.
-        const auto shadow = juce::Colours::black.withAlpha ((juce::uint8) 89);
+        const auto shadow = talven::Palette::handleShadow;
         const auto body = enabled ? shadow.overlaidWith (bandColour) : shadow.overlaidWith (bandColour.withAlpha ((juce::uint8) 89));
         EXPECT_TRUE (talven::test::pixelIs (image, 5, 11, body, 4)) << "enabled " << enabled;
         EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "corners stay clear";

@@ -8,42 +8,46 @@
 
 namespace
 {
+using talven::Palette;
 using talven::test::GraphTest;
 using talven::test::paintToImage;
 using talven::test::pixelIs;
 
-const juce::Colour background { 0xff10141d };
+const juce::Colour background = Palette::graphBackground;
 
-/** What a band's tint looks like over what lies under it, at a row of the 342-pixel-high plot. */
-juce::Colour tintAt (juce::Colour band, int row, juce::Colour under = background)
+/** What a band's tint looks like over what lies under it, at a row of the plot area. */
+juce::Colour tintAt (const GraphComponent& graph, juce::Colour band, int row, juce::Colour under = background)
 {
-    const auto proportion = ((float) row + 0.5f - 10.0f) / 342.0f;
+    const auto plot = graph.getPlotArea();
+    const auto proportion = ((float) row + 0.5f - plot.getY()) / plot.getHeight();
     const auto alpha = 140.0f + (8.0f - 140.0f) * proportion;
     return under.overlaidWith (band.withAlpha (alpha / 255.0f));
 }
 
 TEST_F (GraphTest, MapsFrequencyAndLevelOntoThePlotArea)
 {
-    EXPECT_EQ (graph->getPlotArea(), juce::Rectangle<float> (10.0f, 10.0f, 918.0f, 342.0f));
-    EXPECT_NEAR (graph->frequencyToX (20.0f), 10.0f, 1.0e-3f);
-    EXPECT_NEAR (graph->frequencyToX (20000.0f), 928.0f, 1.0e-3f);
-    EXPECT_NEAR (graph->frequencyToX (1000.0f), 10.0f + 918.0f * std::log10 (50.0f) / 3.0f, 1.0e-3f);
+    // The designed plot area of a 938 x 362 graph; the scales below span it.
+    const auto plot = graph->getPlotArea();
+    EXPECT_EQ (plot, juce::Rectangle<float> (10.0f, 10.0f, 918.0f, 342.0f));
+    EXPECT_NEAR (graph->frequencyToX (20.0f), plot.getX(), 1.0e-3f);
+    EXPECT_NEAR (graph->frequencyToX (20000.0f), plot.getRight(), 1.0e-3f);
+    EXPECT_NEAR (graph->frequencyToX (1000.0f), plot.getX() + plot.getWidth() * std::log10 (50.0f) / 3.0f, 1.0e-3f);
     EXPECT_NEAR (graph->xToFrequency (graph->frequencyToX (440.0f)), 440.0f, 0.01f);
 
-    EXPECT_NEAR (graph->responseDbToY (18.0f), 10.0f, 1.0e-4f);
-    EXPECT_NEAR (graph->responseDbToY (-24.0f), 352.0f, 1.0e-4f);
-    EXPECT_NEAR (graph->responseDbToY (30.0f), 10.0f, 1.0e-4f) << "pinned to the top";
-    EXPECT_NEAR (graph->responseDbToY (-60.0f), 352.0f, 1.0e-4f) << "pinned to the bottom";
+    EXPECT_NEAR (graph->responseDbToY (18.0f), plot.getY(), 1.0e-4f);
+    EXPECT_NEAR (graph->responseDbToY (-24.0f), plot.getBottom(), 1.0e-4f);
+    EXPECT_NEAR (graph->responseDbToY (30.0f), plot.getY(), 1.0e-4f) << "pinned to the top";
+    EXPECT_NEAR (graph->responseDbToY (-60.0f), plot.getBottom(), 1.0e-4f) << "pinned to the bottom";
     EXPECT_NEAR (graph->yToResponseDb (graph->responseDbToY (-7.5f)), -7.5f, 1.0e-4f);
-    EXPECT_NEAR (graph->analyserDbToY (0.0f), 10.0f, 1.0e-4f);
-    EXPECT_NEAR (graph->analyserDbToY (-90.0f), 352.0f, 1.0e-4f);
+    EXPECT_NEAR (graph->analyserDbToY (0.0f), plot.getY(), 1.0e-4f);
+    EXPECT_NEAR (graph->analyserDbToY (-90.0f), plot.getBottom(), 1.0e-4f);
 }
 
 TEST_F (GraphTest, PlacesControlsInTheTopRightCorner)
 {
     EXPECT_EQ (graph->getSourceButton().getBounds(), juce::Rectangle<int> (874, 16, 48, 18));
     EXPECT_EQ (graph->getAnalyserToggle().getBounds(), juce::Rectangle<int> (852, 16, 18, 18));
-    EXPECT_EQ (graph->getAnalyserToggle().findColour (juce::ToggleButton::tickColourId), juce::Colour (0xff9aa6b8));
+    EXPECT_EQ (graph->getAnalyserToggle().findColour (juce::ToggleButton::tickColourId), Palette::neutralAccent);
 }
 
 TEST_F (GraphTest, DrawsBackgroundGridAndWhiteCurve)
@@ -54,14 +58,14 @@ TEST_F (GraphTest, DrawsBackgroundGridAndWhiteCurve)
     const auto curveRow = (int) std::floor (graph->responseDbToY (3.0f));
 
     EXPECT_TRUE (pixelIs (image, 300, 100, background));
-    EXPECT_TRUE (pixelIs (image, (int) graph->frequencyToX (1000.0f), 100, juce::Colour (0xff2b313b)));
-    EXPECT_TRUE (pixelIs (image, (int) graph->frequencyToX (30.0f), 100, juce::Colour (0xff2b313b)));
-    EXPECT_TRUE (pixelIs (image, 300, (int) graph->responseDbToY (0.0f), juce::Colour (0xff49525f)));
-    EXPECT_TRUE (pixelIs (image, 300, (int) graph->responseDbToY (-6.0f), juce::Colour (0xff262c34)));
-    EXPECT_TRUE (pixelIs (image, 300, (int) graph->responseDbToY (12.0f), juce::Colour (0xff262c34)));
-    EXPECT_TRUE (pixelIs (image, 600, curveRow, juce::Colours::white));
+    EXPECT_TRUE (pixelIs (image, (int) graph->frequencyToX (1000.0f), 100, Palette::frequencyGrid));
+    EXPECT_TRUE (pixelIs (image, (int) graph->frequencyToX (30.0f), 100, Palette::frequencyGrid));
+    EXPECT_TRUE (pixelIs (image, 300, (int) graph->responseDbToY (0.0f), Palette::zeroDbLine));
+    EXPECT_TRUE (pixelIs (image, 300, (int) graph->responseDbToY (-6.0f), Palette::levelGrid));
+    EXPECT_TRUE (pixelIs (image, 300, (int) graph->responseDbToY (12.0f), Palette::levelGrid));
+    EXPECT_TRUE (pixelIs (image, 600, curveRow, Palette::text));
     EXPECT_TRUE (pixelIs (image, 300, curveRow + 3, background)) << "no tint without enabled bands";
-    EXPECT_TRUE (pixelIs (image, 469, 0, juce::Colour (0xff2f3742))) << "border";
+    EXPECT_TRUE (pixelIs (image, 469, 0, Palette::frame)) << "border";
 }
 
 TEST_F (GraphTest, CurveFollowsTheEngineAtABandsFrequency)
@@ -73,8 +77,8 @@ TEST_F (GraphTest, CurveFollowsTheEngineAtABandsFrequency)
     for (const auto x : { 530, 450, 700 })
     {
         const auto y = graph->responseDbToY (expectedResponseDb (graph->xToFrequency ((float) x)));
-        EXPECT_TRUE (pixelIs (image, x, (int) std::floor (y), juce::Colours::white, 8)) << "x " << x;
-        EXPECT_FALSE (pixelIs (image, x, (int) std::floor (y) - 4, juce::Colours::white, 60)) << "x " << x;
+        EXPECT_TRUE (pixelIs (image, x, (int) std::floor (y), Palette::text, 8)) << "x " << x;
+        EXPECT_FALSE (pixelIs (image, x, (int) std::floor (y) - 4, Palette::text, 60)) << "x " << x;
     }
 
     EXPECT_NEAR (graph->yToResponseDb (graph->responseDbToY (expectedResponseDb (1000.0f))), 12.0f, 0.05f);
@@ -87,15 +91,16 @@ TEST_F (GraphTest, CurveAndNodesArePinnedBeyondTheScale)
     graph->tick();
     auto image = paintToImage (*graph);
 
-    EXPECT_TRUE (pixelIs (image, 300, 10, juce::Colours::white)) << "+24 dB drawn at the top edge";
-    EXPECT_EQ (graph->getBandNode (2).getBounds().getCentreY(), 10);
+    const auto plot = graph->getPlotArea();
+    EXPECT_TRUE (pixelIs (image, 300, (int) plot.getY(), Palette::text)) << "+24 dB drawn at the top edge";
+    EXPECT_EQ (graph->getBandNode (2).getBounds().getCentreY(), (int) plot.getY());
 
     setParameter ("output_gain", 0.0f);
     setParameter ("hpf_enable", 1.0f);
     setParameter ("hpf_slope", 3.0f);
     setParameter ("hpf_freq", 1000.0f);
     image = paintToImage (*graph);
-    EXPECT_TRUE (pixelIs (image, (int) graph->frequencyToX (60.0f), 351, juce::Colours::white))
+    EXPECT_TRUE (pixelIs (image, (int) graph->frequencyToX (60.0f), (int) plot.getBottom() - 1, Palette::text))
         << "far below -24 dB drawn at the bottom edge";
 }
 
@@ -128,19 +133,20 @@ TEST_F (GraphTest, TintChangesColourAtTheGeometricMidpointBetweenEnabledBands)
     graph->tick();
     const auto image = paintToImage (*graph);
     const auto boundary = graph->frequencyToX (std::sqrt (100.0f * 1000.0f));   // about x 376.9
-    const auto band1 = talven::palette::bandColour (0);
-    const auto band3 = talven::palette::bandColour (2);
+    const auto band1 = Palette::bandColour (0);
+    const auto band3 = Palette::bandColour (2);
     const int row = 250;
 
-    EXPECT_TRUE (pixelIs (image, (int) boundary - 20, row, tintAt (band1, row), 5));
-    EXPECT_TRUE (pixelIs (image, (int) boundary + 20, row, tintAt (band3, row), 5));
-    EXPECT_TRUE (pixelIs (image, 30, row, tintAt (band1, row), 5)) << "the lowest band tints down to 20 Hz";
-    EXPECT_TRUE (pixelIs (image, 900, row, tintAt (band3, row), 5)) << "the highest band tints up to 20 kHz";
+    EXPECT_TRUE (pixelIs (image, (int) boundary - 20, row, tintAt (*graph, band1, row), 5));
+    EXPECT_TRUE (pixelIs (image, (int) boundary + 20, row, tintAt (*graph, band3, row), 5));
+    EXPECT_TRUE (pixelIs (image, 30, row, tintAt (*graph, band1, row), 5)) << "the lowest band tints down to 20 Hz";
+    EXPECT_TRUE (pixelIs (image, 900, row, tintAt (*graph, band3, row), 5)) << "the highest band tints up to 20 kHz";
     EXPECT_TRUE (pixelIs (image, (int) boundary - 20, 120, background)) << "nothing above the curve";
 
     // Both regions include the boundary column: there the two tints lie on top of each other.
-    EXPECT_TRUE (pixelIs (image, (int) std::floor (boundary), row, tintAt (band3, row, tintAt (band1, row)), 5));
-    EXPECT_TRUE (pixelIs (image, (int) std::ceil (boundary), row, tintAt (band3, row, tintAt (band1, row)), 5));
+    const auto bothTints = tintAt (*graph, band3, row, tintAt (*graph, band1, row));
+    EXPECT_TRUE (pixelIs (image, (int) std::floor (boundary), row, bothTints, 5));
+    EXPECT_TRUE (pixelIs (image, (int) std::ceil (boundary), row, bothTints, 5));
 }
 
 TEST_F (GraphTest, SingleEnabledBandTintsTheWholeWidth)
@@ -149,10 +155,10 @@ TEST_F (GraphTest, SingleEnabledBandTintsTheWholeWidth)
     setBand (2, 1000.0f, 0.0f, true);
     setBand (3, 5000.0f, 0.0f, false);
     const auto image = paintToImage (*graph);
-    const auto band2 = talven::palette::bandColour (1);
+    const auto band2 = Palette::bandColour (1);
 
     for (const auto x : { 12, 200, 900, 926 })
-        EXPECT_TRUE (pixelIs (image, x, 250, tintAt (band2, 250), 5)) << "x " << x;
+        EXPECT_TRUE (pixelIs (image, x, 250, tintAt (*graph, band2, 250), 5)) << "x " << x;
 }
 
 juce::Image snapshotAt (juce::Component& component, float scale)
@@ -222,8 +228,8 @@ TEST_F (GraphTest, ScaledPaintKeepsOnePixelLinesSharpAndTheCornersClear)
     const auto image = snapshotAt (*graph, 2.0f);
     const auto gridX = 2 * (int) graph->frequencyToX (1000.0f);
 
-    EXPECT_TRUE (pixelIs (image, gridX, 200, juce::Colour (0xff2b313b)));
-    EXPECT_TRUE (pixelIs (image, gridX + 1, 200, juce::Colour (0xff2b313b)));
+    EXPECT_TRUE (pixelIs (image, gridX, 200, Palette::frequencyGrid));
+    EXPECT_TRUE (pixelIs (image, gridX + 1, 200, Palette::frequencyGrid));
     EXPECT_TRUE (pixelIs (image, gridX - 1, 200, background));
     EXPECT_TRUE (pixelIs (image, gridX + 2, 200, background));
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "outside the rounded corner";

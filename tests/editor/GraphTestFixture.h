@@ -2,6 +2,7 @@
 
 #include "editor/EditorTestSupport.h"
 #include "editor/GraphComponent.h"
+#include "editor/Palette.h"
 #include "editor/TalvenKnobLookAndFeel.h"
 
 #include "plugin/TalvenEQAudioProcessor.h"

@@ -1,6 +1,7 @@
 // Every Japanese text of the product must draw real glyphs. JUCE 7 has no per-glyph fallback: in a
 // typeface without them, each character is drawn as that typeface's missing-glyph box.
 #include "plugin/TalvenEQAudioProcessor.h"
+#include "editor/Palette.h"
 #include "editor/TalvenScaledEditor.h"
 #include "platform/JapaneseFont.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -139,7 +140,7 @@ TEST_F (JapaneseText, RightClickMenuItem)
 
 TEST_F (JapaneseText, EveryTextOfTheUpdateNotice)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { talven::Palette::updateDialog };
     dialog.setVersionInfo (processor.getName(), "1.0.4", "1.0.5", {});
     dialog.setLookAndFeel (&lookAndFeel());
     dialog.setBounds (0, 0, 972, 540);

@@ -1,10 +1,12 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/LevelMeter.h"
+#include "editor/Palette.h"
 
 #include "support/MessagePump.h"
 
 namespace
 {
+using talven::Palette;
 using talven::test::paintToImage;
 using talven::test::pixelIs;
 
@@ -20,16 +22,16 @@ struct FakeMeterSource : MeterSource
     void setAll (float amplitude) { amplitudes.fill (amplitude); }
 };
 
-const juce::Colour panel { 0xff161b26 };
-const juce::Colour barBackground { 0xff14161a };
-const juce::Colour tickColour { 0xff3a3f49 };
-
 struct LevelMeterTest : ::testing::Test
 {
     FakeMeterSource source;
     LevelMeter meter { source };
+    const juce::Rectangle<float> meterArea = LevelMeter::computeLayout (110.0f, 362.0f).meterArea;
 
     LevelMeterTest() { meter.setSize (110, 362); }
+
+    /** The row of a level on the bars, as a proportion of the meter area's height from its top. */
+    float rowAt (float proportionFromTop) const { return meterArea.getY() + meterArea.getHeight() * proportionFromTop; }
 
     void ticks (int count)
     {
@@ -63,16 +65,16 @@ TEST_F (LevelMeterTest, LaysOutTitleReadoutScaleAndFourBars)
 struct FillCase
 {
     float amplitude;
-    float expectedTopY;   // where the fill starts, or -1 for an empty bar
+    float proportionFromTop;   // where the fill starts, or -1 for an empty bar
 };
 
 TEST_F (LevelMeterTest, BarsFillFromTheBottomOnTheSixToMinusFortyEightScale)
 {
     const FillCase cases[] {
-        { 1.0f, 22.0f + 316.0f * 6.0f / 54.0f },           // 0 dBFS: 6/54 of the height below the top
-        { 2.0f, 22.0f },                                    // +6 dBFS: full
-        { 0.0630957f, 22.0f + 316.0f * 30.0f / 54.0f },     // −24 dBFS
-        { 0.00398107f, -1.0f },                             // −48 dBFS: silence
+        { 1.0f, 6.0f / 54.0f },          // 0 dBFS: 6/54 of the height below the top
+        { 2.0f, 0.0f },                  // +6 dBFS: full
+        { 0.0630957f, 30.0f / 54.0f },   // −24 dBFS
+        { 0.00398107f, -1.0f },          // −48 dBFS: silence
     };
 
     for (const auto& c : cases)
@@ -84,31 +86,35 @@ TEST_F (LevelMeterTest, BarsFillFromTheBottomOnTheSixToMinusFortyEightScale)
         caseMeter.tick();
         const auto image = paintToImage (caseMeter);
 
+        const auto top = (int) meterArea.getY();
+        const auto bottom = (int) meterArea.getBottom();
+
         for (const auto x : { 39, 93 })   // the IN left and OUT right bars
         {
-            if (c.expectedTopY < 0.0f)
+            if (c.proportionFromTop < 0.0f)
             {
-                for (int y = 22; y < 338; ++y)
-                    ASSERT_TRUE (pixelIs (image, x, y, barBackground)) << "amplitude " << c.amplitude;
+                for (int y = top; y < bottom; ++y)
+                    ASSERT_TRUE (pixelIs (image, x, y, Palette::meterBar)) << "amplitude " << c.amplitude;
                 continue;
             }
 
-            const auto fillTop = (int) std::ceil (c.expectedTopY);
-            EXPECT_FALSE (pixelIs (image, x, fillTop + 2, barBackground)) << "amplitude " << c.amplitude;
-            EXPECT_TRUE (pixelIs (image, x, 336, juce::Colour (0xff57b86a), 4)) << "green at the bottom";
+            const auto expectedTopY = rowAt (c.proportionFromTop);
+            const auto fillTop = (int) std::ceil (expectedTopY);
+            EXPECT_FALSE (pixelIs (image, x, fillTop + 2, Palette::meterBar)) << "amplitude " << c.amplitude;
+            EXPECT_TRUE (pixelIs (image, x, bottom - 2, Palette::meterGreen, 4)) << "green at the bottom";
 
-            if (fillTop > 24)
+            if (fillTop > top + 2)
             {
-                EXPECT_TRUE (pixelIs (image, x, fillTop - 3, barBackground)) << "amplitude " << c.amplitude;
+                EXPECT_TRUE (pixelIs (image, x, fillTop - 3, Palette::meterBar)) << "amplitude " << c.amplitude;
             }
             else
             {
-                EXPECT_TRUE (pixelIs (image, x, 23, juce::Colour (0xffe0565f), 8)) << "red at the top, under the peak line";
+                EXPECT_TRUE (pixelIs (image, x, top + 1, Palette::alert, 8)) << "red at the top, under the peak line";
             }
 
             // The peak line sits on the level's row.
-            EXPECT_TRUE (pixelIs (image, x, (int) std::floor (c.expectedTopY),
-                                  juce::Colour (0xd9ffffff).withAlpha (1.0f), 40)) << "amplitude " << c.amplitude;
+            EXPECT_TRUE (pixelIs (image, x, (int) std::floor (expectedTopY), Palette::softWhite.withAlpha (1.0f), 40))
+                << "amplitude " << c.amplitude;
         }
     }
 }
@@ -116,13 +122,13 @@ TEST_F (LevelMeterTest, BarsFillFromTheBottomOnTheSixToMinusFortyEightScale)
 TEST_F (LevelMeterTest, PaintsPanelAndScaleTicksOnlyBesideTheOutBars)
 {
     const auto image = paintToImage (meter);
-    const auto zeroDbRow = (int) std::floor (22.0f + 316.0f * 6.0f / 54.0f);
+    const auto zeroDbRow = (int) std::floor (rowAt (6.0f / 54.0f));
 
-    EXPECT_TRUE (pixelIs (image, 3, 200, panel));
-    EXPECT_TRUE (pixelIs (image, 85, zeroDbRow, tickColour));     // gap between the OUT bars
-    EXPECT_TRUE (pixelIs (image, 68, zeroDbRow, tickColour));     // the OUT column's left margin
-    EXPECT_TRUE (pixelIs (image, 48, zeroDbRow, panel));          // gap between the IN bars: no tick
-    EXPECT_TRUE (pixelIs (image, 93, zeroDbRow, barBackground));  // covered by the bar
+    EXPECT_TRUE (pixelIs (image, 3, 200, Palette::panel));
+    EXPECT_TRUE (pixelIs (image, 85, zeroDbRow, Palette::comboOutline));   // gap between the OUT bars
+    EXPECT_TRUE (pixelIs (image, 68, zeroDbRow, Palette::comboOutline));   // the OUT column's left margin
+    EXPECT_TRUE (pixelIs (image, 48, zeroDbRow, Palette::panel));          // gap between the IN bars: no tick
+    EXPECT_TRUE (pixelIs (image, 93, zeroDbRow, Palette::meterBar));       // covered by the bar
 }
 
 TEST_F (LevelMeterTest, LevelRisesAtOnceAndFallsTwentyPercentPerTick)

@@ -1,6 +1,7 @@
 #include "core/ProductLinks.h"
 #include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/Palette.h"
 #include "editor/TalvenEQAudioProcessorEditor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
@@ -13,6 +14,7 @@
 
 namespace
 {
+using talven::Palette;
 using talven::test::pixelIs;
 using talven::test::pumpMessagesUntil;
 
@@ -200,8 +202,10 @@ TEST_F (MainEditorTest, controlsSitAtTheirDesignPositions)
 
 TEST_F (MainEditorTest, canvasShowsTitlePanelsAndAccentStripes)
 {
-    const auto image = canvas().createComponentSnapshot ({ 0, 0, 1080, 600 }, true, 1.0f).convertedToFormat (juce::Image::ARGB);
-    const juce::Colour background { 0xff0c0f16 }, panel { 0xff161b26 };
+    const auto image = canvas().createComponentSnapshot (canvas().getLocalBounds(), true, 1.0f)
+                           .convertedToFormat (juce::Image::ARGB);
+    const auto background = Palette::canvasBackground;
+    const auto panel = Palette::panel;
 
     EXPECT_TRUE (pixelIs (image, 5, 50, background));
     EXPECT_TRUE (pixelIs (image, 141, 520, background));   // between the high-pass and band 1 panels
@@ -213,15 +217,15 @@ TEST_F (MainEditorTest, canvasShowsTitlePanelsAndAccentStripes)
     EXPECT_GT (titlePixels, 300);
 
     // The browser button (720, 9, 28 × 28): a plate inset by 3 with a 2 × 2 grid of 4-pixel squares, 7 apart.
-    const juce::Colour plate { 0xff222a37 };
+    const auto plate = Palette::gridButton;
     EXPECT_TRUE (pixelIs (image, 721, 10, background));
-    EXPECT_TRUE (pixelIs (image, 730, 19, plate.overlaidWith (juce::Colour (0xd9ffffff)), 4));
-    EXPECT_TRUE (pixelIs (image, 737, 26, plate.overlaidWith (juce::Colour (0xd9ffffff)), 4));
+    EXPECT_TRUE (pixelIs (image, 730, 19, plate.overlaidWith (Palette::softWhite), 4));
+    EXPECT_TRUE (pixelIs (image, 737, 26, plate.overlaidWith (Palette::softWhite), 4));
     EXPECT_TRUE (pixelIs (image, 734, 23, plate));
 
     const struct { int x; juce::Colour stripe; } panels[] = {
-        { 60, juce::Colour (0xff8b7bf0) },  { 250, juce::Colour (0xff8b7bf0) }, { 480, juce::Colour (0xff4a90e2) },
-        { 700, juce::Colour (0xff4fbf6b) }, { 880, juce::Colour (0xffe9608e) }, { 1010, panel },
+        { 60, Palette::highPassAccent },    { 250, Palette::bandColour (0) }, { 480, Palette::bandColour (1) },
+        { 700, Palette::bandColour (2) },   { 880, Palette::lowPassAccent },  { 1010, panel },
     };
 
     for (const auto& p : panels)
@@ -331,7 +335,8 @@ TEST_F (MainEditorTest, initLoadsDefaultAndUndoReturnsTheEarlierSettings)
 
 TEST_F (MainEditorTest, abButtonsSwapSlotsAndCopyFlashesTheOverwrittenSlot)
 {
-    const juce::Colour live { 0xff9aa6b8 }, idle { 0xff161b26 };
+    const auto live = Palette::neutralAccent;
+    const auto idle = Palette::panel;
     const auto colourOf = [this] (const char* id) { return button (id).findColour (juce::TextButton::buttonColourId); };
 
     setPlainValue ("band1_gain", 6.0f);
@@ -394,7 +399,7 @@ TEST_F (MainEditorTest, bandSwitchChangesItsParameterUndoably)
 {
     auto& toggle = button ("band2_enable");
     ASSERT_TRUE (toggle.getToggleState());
-    EXPECT_EQ (toggle.findColour (juce::ToggleButton::tickColourId), juce::Colour (0xff4a90e2));
+    EXPECT_EQ (toggle.findColour (juce::ToggleButton::tickColourId), Palette::bandColour (1));
 
     click (toggle);
     EXPECT_EQ (plainValue ("band2_enable"), 0.0f);

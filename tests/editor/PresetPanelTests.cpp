@@ -1,5 +1,6 @@
 #include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/Palette.h"
 #include "editor/PresetCard.h"
 #include "editor/PresetPanel.h"
 #include "presets/FactoryPresets.h"
@@ -11,6 +12,7 @@
 
 namespace
 {
+using talven::Palette;
 using talven::test::pixelIs;
 using talven::test::pumpMessages;
 using talven::test::pumpMessagesUntil;
@@ -232,13 +234,13 @@ TEST_F (PresetPanelTest, PaintsTheScrimCardSeparatorAndCardsWhereTheyBelong)
     panel->showPanel();
     const auto image = talven::test::paintToImage (*panel);
 
-    EXPECT_TRUE (pixelIs (image, 5, 5, juce::Colour (0x9e000000)));            // dark area outside the card
-    EXPECT_TRUE (pixelIs (image, 35, 300, juce::Colour (0xff141a24)));         // panel card
-    EXPECT_TRUE (pixelIs (image, 30, 300, juce::Colour (0xff2f3742)));         // its outline
-    EXPECT_TRUE (pixelIs (image, 206, 300, juce::Colour (0xff232c38)));        // separator at x + 176
-    EXPECT_TRUE (pixelIs (image, 223, 99, juce::Colour (0xff9aa6b8)));         // first card's strip, category 0
-    EXPECT_TRUE (pixelIs (image, 233, 120, juce::Colour (0xff9aa6b8)));        // and its dot
-    EXPECT_TRUE (pixelIs (image, 313, 134, juce::Colour (0xff232a38)));        // its body
+    EXPECT_TRUE (pixelIs (image, 5, 5, Palette::presetScrim));              // dark area outside the card
+    EXPECT_TRUE (pixelIs (image, 35, 300, Palette::presetBrowserCard));      // panel card
+    EXPECT_TRUE (pixelIs (image, 30, 300, Palette::frame));                  // its outline
+    EXPECT_TRUE (pixelIs (image, 206, 300, Palette::presetSeparator));      // separator at x + 176
+    EXPECT_TRUE (pixelIs (image, 223, 99, Palette::neutralAccent));          // first card's strip, a factory card
+    EXPECT_TRUE (pixelIs (image, 233, 120, Palette::neutralAccent));         // and its dot
+    EXPECT_TRUE (pixelIs (image, 313, 134, Palette::presetCard));            // its body
 
     int whiteTitlePixels = 0;
     for (int y = 44; y < 70; ++y)
@@ -255,25 +257,26 @@ TEST_F (PresetPanelTest, CardShowsHoverAndTheDeleteZone)
     auto* mine = card ("Mine");
     ASSERT_NE (mine, nullptr);
     EXPECT_TRUE (mine->isDeletable());
-    EXPECT_TRUE (pixelIs (talven::test::paintToImage (*mine), 100, 40, juce::Colour (0xff232a38)));
+    EXPECT_TRUE (pixelIs (talven::test::paintToImage (*mine), 100, 40, Palette::presetCard));
 
     const auto inWindow = window.getLocalPoint (mine, juce::Point<int> (100, 40)).toFloat();
     window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, {}, 1.0f, 0.0f,
                                         juce::Time::currentTimeMillis());
     auto image = talven::test::paintToImage (*mine);
-    EXPECT_TRUE (pixelIs (image, 100, 40, juce::Colour (0xff373d4a)));
-    EXPECT_TRUE (pixelIs (image, 208, 8, juce::Colour (0xff373d4a)));
+    const auto hovered = Palette::presetCard.brighter (0.1f);
+    EXPECT_TRUE (pixelIs (image, 100, 40, hovered));
+    EXPECT_TRUE (pixelIs (image, 208, 8, hovered));
 
     const auto overCross = window.getLocalPoint (mine, juce::Point<int> (208, 17)).toFloat();
     window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, overCross, {}, 1.0f, 0.0f,
                                         juce::Time::currentTimeMillis());
     image = talven::test::paintToImage (*mine);
-    EXPECT_TRUE (pixelIs (image, 208, 8, juce::Colour (0xffe0565f)));
-    EXPECT_TRUE (pixelIs (image, 208, 17, juce::Colours::white, 40));
+    EXPECT_TRUE (pixelIs (image, 208, 8, Palette::alert));
+    EXPECT_TRUE (pixelIs (image, 208, 17, Palette::text, 40));
 
     const auto addCardImage = talven::test::paintToImage (*card (PresetPanel::addCardText));
-    EXPECT_TRUE (pixelIs (addCardImage, 100, 40, juce::Colour (0xff1c2431)));
-    EXPECT_TRUE (pixelIs (addCardImage, 4, 40, juce::Colour (0xff7f8a9c), 60));
+    EXPECT_TRUE (pixelIs (addCardImage, 100, 40, Palette::addCard));
+    EXPECT_TRUE (pixelIs (addCardImage, 4, 40, Palette::caption, 60));
 }
 
 TEST_F (PresetPanelTest, ChoosingACardReportsItAndCloses)
@@ -342,8 +345,8 @@ TEST_F (PresetPanelTest, NamingShowsTheFieldAndCoversTheList)
     EXPECT_TRUE (nameField().hasKeyboardFocus (false));
 
     const auto image = talven::test::paintToImage (*panel);
-    EXPECT_TRUE (pixelIs (image, 206, 300, juce::Colour (0xff141a24)));        // separator covered
-    EXPECT_TRUE (pixelIs (image, 5, 5, juce::Colour (0x9e000000)));
+    EXPECT_TRUE (pixelIs (image, 206, 300, Palette::presetBrowserCard));     // separator covered
+    EXPECT_TRUE (pixelIs (image, 5, 5, Palette::presetScrim));
 
     // Cancel: the list returns, nothing is saved.
     ASSERT_TRUE (nameField().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));

@@ -1,5 +1,6 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/LabeledKnob.h"
+#include "editor/Palette.h"
 #include "editor/TalvenKnobLookAndFeel.h"
 
 #include "plugin/TalvenEQAudioProcessor.h"
@@ -7,11 +8,12 @@
 
 namespace
 {
+using talven::Palette;
 using talven::test::paintToImage;
 using talven::test::pixelIs;
 
 const juce::Colour backdrop { 0xff000000 };
-const juce::Colour accent { 0xffe9608e };
+const juce::Colour accent = Palette::lowPassAccent;
 
 /** Paints a component that draws through the look-and-feel on a black backdrop. */
 juce::Image paintOnBackdrop (juce::Component& component, int width, int height)
@@ -30,24 +32,25 @@ struct LookAndFeelTest : ::testing::Test
 
 TEST_F (LookAndFeelTest, SetsTheSixSchemeColours)
 {
-    EXPECT_EQ (lookAndFeel.findColour (juce::Slider::textBoxTextColourId), juce::Colour (0xffffffff));
-    EXPECT_EQ (lookAndFeel.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000));
-    EXPECT_EQ (lookAndFeel.findColour (juce::ComboBox::backgroundColourId), juce::Colour (0xff2a2e36));
-    EXPECT_EQ (lookAndFeel.findColour (juce::ComboBox::textColourId), juce::Colour (0xffffffff));
-    EXPECT_EQ (lookAndFeel.findColour (juce::ComboBox::outlineColourId), juce::Colour (0xff3a3f49));
-    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xff23262d));
+    EXPECT_EQ (lookAndFeel.findColour (juce::Slider::textBoxTextColourId), Palette::text);
+    EXPECT_EQ (lookAndFeel.findColour (juce::Slider::textBoxOutlineColourId), Palette::valueBoxOutline);
+    EXPECT_EQ (lookAndFeel.findColour (juce::ComboBox::backgroundColourId), Palette::comboFill);
+    EXPECT_EQ (lookAndFeel.findColour (juce::ComboBox::textColourId), Palette::text);
+    EXPECT_EQ (lookAndFeel.findColour (juce::ComboBox::outlineColourId), Palette::comboOutline);
+    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId), Palette::menu);
 }
 
-TEST (PaletteTest, BandColoursByIndexWithNeutralOutsideTheTable)
+// The band accents' designed values, spelled out once; every other test compares with the palette.
+TEST (PaletteTest, BandColoursByIndexWithNeutralOutsideTheBands)
 {
-    const juce::uint32 expected[] { 0xff8b7bf0, 0xff4a90e2, 0xff4fbf6b, 0xffe0a13a,
-                                    0xffe9608e, 0xff33c1c9, 0xffa9cf4a, 0xffc069e0 };
+    const juce::uint32 expected[] { 0xff8b7bf0, 0xff4a90e2, 0xff4fbf6b };
+    static_assert (std::size (expected) == talven::numBands);
 
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (talven::palette::bandColour (i).getARGB(), expected[i]) << "index " << i;
+    for (int i = 0; i < talven::numBands; ++i)
+        EXPECT_EQ (Palette::bandColour (i).getARGB(), expected[i]) << "index " << i;
 
-    EXPECT_EQ (talven::palette::bandColour (-1).getARGB(), 0xff9aa6b8u);
-    EXPECT_EQ (talven::palette::bandColour (8).getARGB(), 0xff9aa6b8u);
+    for (const auto outside : { -1, talven::numBands, 8 })
+        EXPECT_EQ (Palette::bandColour (outside), Palette::neutralAccent) << "index " << outside;
 }
 
 TEST_F (LookAndFeelTest, ToggleShowsPowerSymbolInAccentWhenOnAndGreyWhenOff)
@@ -62,7 +65,7 @@ TEST_F (LookAndFeelTest, ToggleShowsPowerSymbolInAccentWhenOnAndGreyWhenOff)
     {
         button.setToggleState (on, juce::dontSendNotification);
         const auto image = paintOnBackdrop (button, 24, 22);
-        const auto expected = on ? accent : juce::Colour (0xff5a626e);
+        const auto expected = on ? accent : Palette::switchOff;
 
         EXPECT_TRUE (pixelIs (image, 11, 6, expected, 8)) << "stem (99 % coverage), on = " << on;
         EXPECT_TRUE (pixelIs (image, 11, 18, expected)) << "ring, on = " << on;
@@ -112,10 +115,10 @@ TEST_F (LookAndFeelTest, RotaryKnobDrawsTrackValueArcBodyAndPointer)
 
         if (c.trackPixel.x >= 0)
         {
-            EXPECT_TRUE (pixelIs (image, c.trackPixel.x, c.trackPixel.y, juce::Colour (0xff31363f))) << "position " << c.position;
+            EXPECT_TRUE (pixelIs (image, c.trackPixel.x, c.trackPixel.y, Palette::knobTrack)) << "position " << c.position;
         }
 
-        EXPECT_TRUE (pixelIs (image, c.pointerPixel.x, c.pointerPixel.y, juce::Colours::white)) << "position " << c.position;
+        EXPECT_TRUE (pixelIs (image, c.pointerPixel.x, c.pointerPixel.y, Palette::text)) << "position " << c.position;
         // Between the arc and the body (radius 42.5 … 43.5) the backdrop shows; below the centre is the gap.
         EXPECT_TRUE (pixelIs (image, 50, 7, backdrop)) << "position " << c.position;
         EXPECT_TRUE (pixelIs (image, 50, 97, backdrop)) << "position " << c.position;
@@ -123,7 +126,7 @@ TEST_F (LookAndFeelTest, RotaryKnobDrawsTrackValueArcBodyAndPointer)
         if (c.position == 0.0f)
         {
             // The start of the track stays track-coloured: an empty value arc leaves no dot there.
-            EXPECT_TRUE (pixelIs (image, 23, 85, juce::Colour (0xff31363f)));
+            EXPECT_TRUE (pixelIs (image, 23, 85, Palette::knobTrack));
         }
     }
 }
@@ -140,8 +143,8 @@ TEST_F (LookAndFeelTest, KnobBodyIsAVerticalGradientWithRim)
                                       juce::MathConstants<float>::pi * 2.8f, slider);
     }
 
-    const auto top = juce::Colour (0xff3c424c);
-    const auto bottom = juce::Colour (0xff23272e);
+    const auto top = Palette::knobBodyTop;
+    const auto bottom = Palette::knobBodyBottom;
     // Body from y 9 to 91: near its top and bottom, the gradient's end colours.
     EXPECT_TRUE (pixelIs (image, 50, 12, top.interpolatedWith (bottom, 3.5f / 82.0f), 4));
     EXPECT_TRUE (pixelIs (image, 50, 87, top.interpolatedWith (bottom, 78.5f / 82.0f), 4));
@@ -287,8 +290,8 @@ TEST_F (LabeledKnobTest, BuildsAnEditableRotaryKnobAttachedToItsParameter)
     EXPECT_EQ (slider.findColour (juce::Slider::rotarySliderFillColourId), accent);
     EXPECT_EQ (caption.getText(), "FREQ");
     EXPECT_EQ (caption.getJustificationType(), juce::Justification::centred);
-    EXPECT_EQ (caption.findColour (juce::Label::textColourId), juce::Colour (0xff7f8a9c));
-    EXPECT_EQ (caption.getFont().getHeight(), 11.0f);
+    EXPECT_EQ (caption.findColour (juce::Label::textColourId), Palette::caption);
+    EXPECT_EQ (caption.getFont().getHeight(), Palette::knobCaptionFontHeight);
     EXPECT_FALSE (caption.getFont().isBold());
 
     // The value box shows the parameter's own text; typing a value sets the parameter.
@@ -315,8 +318,8 @@ TEST_F (LabeledKnobTest, ValueBoxTakesTheLookAndFeelOfTheParentItJoinsLater)
                 valueBox = label;
 
         ASSERT_NE (valueBox, nullptr);
-        EXPECT_EQ (valueBox->findColour (juce::Label::outlineColourId), juce::Colour (0x00000000));
-        EXPECT_EQ (valueBox->findColour (juce::Label::textColourId), juce::Colour (0xffffffff));
+        EXPECT_EQ (valueBox->findColour (juce::Label::outlineColourId), Palette::valueBoxOutline);
+        EXPECT_EQ (valueBox->findColour (juce::Label::textColourId), Palette::text);
     }
     editor.setLookAndFeel (nullptr);
 }

@@ -1,3 +1,4 @@
+#include "editor/Palette.h"
 #include "support/MessagePump.h"
 #include "update/TalvenUpdateDialog.h"
 
@@ -47,9 +48,11 @@ struct DialogParts
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
+const TalvenUpdateDialog::Colours& colours = talven::Palette::updateDialog;
+
 TEST (UpdateDialog, showsTheFixedBilingualTextsAndStyles)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { colours };
     const DialogParts parts (dialog);
 
     EXPECT_EQ (dialog.getNumChildComponents(), 7);
@@ -66,8 +69,8 @@ TEST (UpdateDialog, showsTheFixedBilingualTextsAndStyles)
     EXPECT_TRUE (parts.title->getFont().isBold());
     EXPECT_FALSE (parts.versionLine->getFont().isBold());
     EXPECT_TRUE (parts.caption->getFont().isBold());
-    EXPECT_EQ (parts.title->findColour (juce::Label::textColourId), juce::Colour (0xffe6ebf2));
-    EXPECT_EQ (parts.versionLine->findColour (juce::Label::textColourId), juce::Colour (0xff7f8a9c));
+    EXPECT_EQ (parts.title->findColour (juce::Label::textColourId), colours.text);
+    EXPECT_EQ (parts.versionLine->findColour (juce::Label::textColourId), colours.secondaryText);
     for (auto* label : { parts.title, parts.versionLine, parts.caption })
     {
         bool clicks = true, childClicks = true;
@@ -78,14 +81,14 @@ TEST (UpdateDialog, showsTheFixedBilingualTextsAndStyles)
     EXPECT_TRUE (parts.notes->isReadOnly());
     EXPECT_TRUE (parts.notes->isMultiLine());
     EXPECT_FALSE (parts.notes->isCaretVisible());
-    EXPECT_EQ (parts.skip->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2a3244));
-    EXPECT_EQ (parts.update->findColour (juce::TextButton::textColourOffId), juce::Colours::white);
+    EXPECT_EQ (parts.skip->findColour (juce::TextButton::buttonColourId), colours.otherButton);
+    EXPECT_EQ (parts.update->findColour (juce::TextButton::textColourOffId), colours.buttonText);
     EXPECT_TRUE (dialog.getWantsKeyboardFocus());
 }
 
 TEST (UpdateDialog, versionLineAndNotes)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { colours };
     const DialogParts parts (dialog);
 
     dialog.setVersionInfo ("TALVEN EQ Free", "1.0.4", "1.0.5", " \n  First line\nSecond line \n\n");
@@ -101,7 +104,7 @@ TEST (UpdateDialog, versionLineAndNotes)
 
 TEST (UpdateDialog, longNotesScrollInsideTheFieldFromTheirFirstLine)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { colours };
     dialog.setSize (972, 540);
     const DialogParts parts (dialog);
 
@@ -126,7 +129,7 @@ class UpdateDialogLayout : public testing::TestWithParam<LayoutCase> {};
 TEST_P (UpdateDialogLayout, placesTheCardAndItsParts)
 {
     const auto& expected = GetParam();
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { colours };
     dialog.setSize (expected.width, expected.height);
     const DialogParts parts (dialog);
 
@@ -168,27 +171,33 @@ void expectColourNear (juce::Colour actual, juce::Colour expected, int tolerance
 
 TEST (UpdateDialog, paintsTheDimmedWindowCardSeparatorAndFields)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { colours };
     dialog.setSize (972, 540);
     dialog.setVersionInfo ("TALVEN EQ Free", "1.0.4", "1.0.5", "x");
+    const DialogParts parts (dialog);
+    const auto card = TalvenUpdateDialog::cardBounds (dialog.getWidth(), dialog.getHeight());
+    const auto separatorY = card.getY() + 66;
 
     const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds());
 
-    expectColourNear (image.getPixelAt (10, 10), juce::Colour (0xb0000000), 0, "dimmed window");
-    EXPECT_GT (image.getPixelAt (250, 270).getAlpha(), 0xb0) << "the card's shadow";
-    expectColourNear (image.getPixelAt (266, 250), juce::Colour (0xff1b2130), 0, "card");
-    expectColourNear (image.getPixelAt (256, 270), juce::Colour (0xff3a4658), 1, "card outline");
-    expectColourNear (image.getPixelAt (500, 186), juce::Colour (0xff3a4658), 0, "separator");
-    expectColourNear (image.getPixelAt (500, 185), juce::Colour (0xff1b2130), 0, "above the separator");
-    expectColourNear (image.getPixelAt (600, 300), juce::Colour (0xff141926), 0, "notes field");
+    expectColourNear (image.getPixelAt (10, 10), colours.dim, 0, "dimmed window");
+    EXPECT_GT (image.getPixelAt (card.getX() - 6, card.getY() + 150).getAlpha(), colours.dim.getAlpha())
+        << "the card's shadow";
+    expectColourNear (image.getPixelAt (card.getX() + 10, card.getY() + 130), colours.card, 0, "card");
+    expectColourNear (image.getPixelAt (card.getX(), card.getY() + 150), colours.outline, 1, "card outline");
+    expectColourNear (image.getPixelAt (500, separatorY), colours.outline, 0, "separator");
+    expectColourNear (image.getPixelAt (500, separatorY - 1), colours.card, 0, "above the separator");
+    expectColourNear (image.getPixelAt (parts.notes->getBounds().getCentreX(), parts.notes->getBounds().getCentreY()),
+                      colours.notesBackground, 0, "notes field");
     // The V4 look-and-feel draws a button's fill at 0.9 of its saturation.
-    expectColourNear (image.getPixelAt (290, 384), juce::Colour (0xff5aa0ff).withMultipliedSaturation (0.9f), 2,
-                      "Update button");
+    const auto updateButton = parts.update->getBounds();
+    expectColourNear (image.getPixelAt (updateButton.getX() + 14, updateButton.getCentreY()),
+                      colours.updateButton.withMultipliedSaturation (0.9f), 2, "Update button");
 }
 
 TEST (UpdateDialog, buttonsAndEscapeCallTheirCallbacksOnlyWhenSet)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { colours };
     const DialogParts parts (dialog);
 
     // Unset callbacks: nothing happens and nothing breaks.
@@ -258,7 +267,7 @@ TEST (UpdateDialog, updateOpensOnlyHttpsAddressesWithAHost)
 
 TEST (UpdateDialog, updateButtonOpensThroughTheAction)
 {
-    TalvenUpdateDialog dialog;
+    TalvenUpdateDialog dialog { colours };
     const DialogParts parts (dialog);
     juce::StringArray opened;
     dialog.onUpdate = TalvenUpdateDialog::makeOpenDownloadAction (

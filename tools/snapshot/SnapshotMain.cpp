@@ -12,6 +12,7 @@
 #include "editor/GraphComponent.h"
 #include "editor/LabeledKnob.h"
 #include "editor/LevelMeter.h"
+#include "editor/Palette.h"
 #include "editor/TalvenKnobLookAndFeel.h"
 #include "update/TalvenUpdateDialog.h"
 
@@ -144,11 +145,11 @@ public:
     {
         setLookAndFeel (&lookAndFeel);
 
-        const auto accent = talven::palette::bandColour (1);
+        const auto accent = talven::Palette::bandColour (1);
         knobs.add (new LabeledKnob (processor.valueTreeState, "band2_freq", "FREQ", accent));
         knobs.add (new LabeledKnob (processor.valueTreeState, "band2_gain", "GAIN", accent));
         knobs.add (new LabeledKnob (processor.valueTreeState, "band2_q", "Q", accent));
-        knobs.add (new LabeledKnob (processor.valueTreeState, "output_gain", "GAIN", talven::palette::neutralAccent));
+        knobs.add (new LabeledKnob (processor.valueTreeState, "output_gain", "GAIN", talven::Palette::neutralAccent));
 
         onSwitch.setColour (juce::ToggleButton::tickColourId, accent);
         onSwitch.setToggleState (true, juce::dontSendNotification);
@@ -178,11 +179,11 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        g.fillAll (talven::palette::canvasBackground);
-        g.setColour (talven::palette::panel);
+        g.fillAll (talven::Palette::canvasBackground);
+        g.setColour (talven::Palette::panel);
         g.fillRoundedRectangle (140.0f + 3.0f, 396.0f + 3.0f, 222.0f, 148.0f, 6.0f);
         g.fillRoundedRectangle (952.0f + 3.0f, 396.0f + 3.0f, 110.0f, 148.0f, 6.0f);
-        g.setColour (talven::palette::bandColour (1));
+        g.setColour (talven::Palette::bandColour (1));
         g.fillRoundedRectangle (140.0f + 3.0f, 396.0f + 3.0f, 222.0f, 3.0f, 1.5f);
     }
 

@@ -1,0 +1,66 @@
+#include "editor/UpdateMenu.h"
+
+#include "editor/UpdateNotice.h"
+#include "update/TalvenUpdateDialog.h"
+
+namespace talven
+{
+namespace
+{
+constexpr int checkItem = 1;
+} // namespace
+
+UpdateMenu::UpdateMenu (juce::Component& windowToServe, std::function<juce::ValueTree()> settings)
+    : window (windowToServe), settingsTree (std::move (settings))
+{
+}
+
+void UpdateMenu::handleMouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown() || event.eventTime == lastRightClickTime)
+        return;
+
+    lastRightClickTime = event.eventTime;
+
+    for (auto* c = event.eventComponent; c != nullptr && c != &window; c = c->getParentComponent())
+        if ((bool) c->getProperties().getWithDefault (handlesRightClickProperty, false))
+            return;
+
+    auto* target = event.eventComponent != nullptr ? event.eventComponent : &window;
+    show (*target, event.getScreenPosition());
+}
+
+juce::PopupMenu UpdateMenu::create (const juce::ValueTree& settings)
+{
+    juce::PopupMenu menu;
+    menu.addItem (checkItem, TalvenUpdateDialog::makeBilingualText ("Check for updates",
+                                                                    juce::String::fromUTF8 (u8"更新を確認する")),
+                  true, ! (bool) settings.getProperty (UpdateNotice::checkOffProperty, false));
+    return menu;
+}
+
+void UpdateMenu::applyResult (juce::ValueTree settings, int result)
+{
+    if (result == checkItem)
+        settings.setProperty (UpdateNotice::checkOffProperty,
+                              ! (bool) settings.getProperty (UpdateNotice::checkOffProperty, false), nullptr);
+}
+
+void UpdateMenu::show (juce::Component& target, juce::Point<int> screenPosition) const
+{
+    const auto settings = settingsTree();
+
+    if (! settings.isValid())
+        return;
+
+    // The editor's look-and-feel draws the bilingual item in a typeface that has its glyphs.
+    auto menu = create (settings);
+    menu.setLookAndFeel (&target.getLookAndFeel());
+
+    // The callback holds the tree itself, not the window, so a menu outliving the window stays harmless.
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (&target)
+                            .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
+                        [settings] (int result) { applyResult (settings, result); });
+}
+} // namespace talven
