@@ -246,10 +246,10 @@ void TalvenEQAudioProcessorEditor::buildBandStrip (int bandNumber)
     const auto accent = palette::bandColour (bandNumber - 1);
     const auto id = [bandNumber] (const char* suffix) { return talven::bandParameterId (bandNumber, suffix); };
 
-    strip.freqKnob = addKnob (id ("_freq"), "FREQ", accent);
-    strip.gainKnob = addKnob (id ("_gain"), "GAIN", accent);
-    strip.qKnob = addKnob (id ("_q"), "Q", accent);
-    addSwitch (strip.enableButton, accent, id ("_enable"), strip.enableAttachment);
+    strip.freqKnob = addKnob (id (talven::BandSuffix::frequency), "FREQ", accent);
+    strip.gainKnob = addKnob (id (talven::BandSuffix::gain), "GAIN", accent);
+    strip.qKnob = addKnob (id (talven::BandSuffix::q), "Q", accent);
+    addSwitch (strip.enableButton, accent, id (talven::BandSuffix::enable), strip.enableAttachment);
     addSectionLabel (strip.nameLabel, names[bandNumber - 1], accent, palette::sectionFontHeight,
                      juce::Justification::centredLeft, "band" + juce::String (bandNumber) + "_name");
 }

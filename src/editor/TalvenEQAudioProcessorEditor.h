@@ -123,7 +123,7 @@ private:
     juce::String shownUser;
     juce::TextButton undoButton { "UNDO" };
     juce::TextButton redoButton { "REDO" };
-    std::array<BandStrip, 3> bandStrips;
+    std::array<BandStrip, EqSettings::numBands> bandStrips;
     FilterStrip hpfStrip;
     FilterStrip lpfStrip;
     std::unique_ptr<LabeledKnob> outputKnob;
@@ -131,7 +131,7 @@ private:
     juce::TextButton getProButton;
 
     juce::Rectangle<int> graphArea;
-    std::array<juce::Rectangle<int>, 3> bandAreas;
+    std::array<juce::Rectangle<int>, EqSettings::numBands> bandAreas;
     juce::Rectangle<int> hpfArea, lpfArea, outputArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvenEQAudioProcessorEditor)
