@@ -34,6 +34,11 @@ namespace ParamIndex
     constexpr int hpfFreq = bandFreq (numBands + 1), hpfSlope = hpfFreq + 1, hpfEnable = hpfFreq + 2;
     constexpr int lpfFreq = hpfFreq + 3, lpfSlope = hpfFreq + 4, lpfEnable = hpfFreq + 5;
     constexpr int outputGain = hpfFreq + 6, analyzerEnable = hpfFreq + 7;
+
+    /** A cut filter's three parameters. */
+    struct CutFilter { int frequency, slope, enable; };
+    constexpr CutFilter highPass { hpfFreq, hpfSlope, hpfEnable };
+    constexpr CutFilter lowPass { lpfFreq, lpfSlope, lpfEnable };
 }
 
 constexpr int numParameters = ParamIndex::analyzerEnable + 1;

@@ -140,8 +140,8 @@ TalvenEQAudioProcessorEditor::TalvenEQAudioProcessorEditor (TalvenEQAudioProcess
     for (int band = 1; band <= talven::numBands; ++band)
         buildBandStrip (band);
 
-    buildFilterStrip (hpfStrip, palette::highPassAccent, "hpf", "HPF");
-    buildFilterStrip (lpfStrip, palette::lowPassAccent, "lpf", "LPF");
+    buildFilterStrip (hpfStrip, palette::highPassAccent, talven::ParamIndex::highPass, "HPF");
+    buildFilterStrip (lpfStrip, palette::lowPassAccent, talven::ParamIndex::lowPass, "LPF");
     buildOutputSection();
 
     getProButton.setButtonText ("Get PRO");
@@ -255,24 +255,25 @@ void TalvenEQAudioProcessorEditor::buildBandStrip (int bandNumber)
 }
 
 void TalvenEQAudioProcessorEditor::buildFilterStrip (FilterStrip& strip, juce::Colour accent,
-                                                     const juce::String& prefix, const juce::String& caption)
+                                                     talven::ParamIndex::CutFilter parameters, const juce::String& caption)
 {
-    strip.freqKnob = addKnob (prefix + "_freq", "FREQ", accent);
+    strip.freqKnob = addKnob (talven::parameterId (parameters.frequency), "FREQ", accent);
 
+    const auto& slopeId = talven::parameterId (parameters.slope);
     strip.slopeBox.addItemList (talven::slopeChoices(), 1);
     strip.slopeBox.setJustificationType (juce::Justification::centred);
-    addControl (strip.slopeBox, prefix + "_slope");
+    addControl (strip.slopeBox, slopeId);
     strip.slopeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        eqProcessor.valueTreeState, prefix + "_slope", strip.slopeBox);
+        eqProcessor.valueTreeState, slopeId, strip.slopeBox);
 
-    addSwitch (strip.enableButton, accent, prefix + "_enable", strip.enableAttachment);
+    addSwitch (strip.enableButton, accent, talven::parameterId (parameters.enable), strip.enableAttachment);
     addSectionLabel (strip.captionLabel, caption, accent, palette::sectionFontHeight,
-                     juce::Justification::centredLeft, prefix + "_caption");
+                     juce::Justification::centredLeft, caption.toLowerCase() + "_caption");
 }
 
 void TalvenEQAudioProcessorEditor::buildOutputSection()
 {
-    outputKnob = addKnob ("output_gain", "GAIN", palette::neutralAccent);
+    outputKnob = addKnob (talven::parameterId (talven::ParamIndex::outputGain), "GAIN", palette::neutralAccent);
     addSectionLabel (outputLabel, "OUTPUT", palette::caption, palette::outputCaptionFontHeight,
                      juce::Justification::centred, "output_label");
 }

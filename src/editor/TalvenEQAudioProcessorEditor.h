@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ParameterLayout.h"
 #include "editor/GraphComponent.h"
 #include "editor/LabeledKnob.h"
 #include "editor/LevelMeter.h"
@@ -81,7 +82,8 @@ private:
     void buildHeader();
     void buildComparison();
     void buildBandStrip (int bandNumber);
-    void buildFilterStrip (FilterStrip& strip, juce::Colour accent, const juce::String& prefix, const juce::String& caption);
+    void buildFilterStrip (FilterStrip& strip, juce::Colour accent, talven::ParamIndex::CutFilter parameters,
+                           const juce::String& caption);
     void buildOutputSection();
     void buildPresetPanel();
     void addControl (juce::Component& control, const juce::String& componentId);
