@@ -16,7 +16,6 @@ public:
     ParameterUnit getUnit() const noexcept { return unit; }
 
 private:
-    static juce::String textFor (float value, ParameterUnit unit);
     float getValueForText (const juce::String& text) const override;
 
     const ParameterUnit unit;

@@ -4,6 +4,8 @@
 #include "core/SnappedBool.h"
 #include "core/SnappedChoice.h"
 
+#include <cmath>
+
 namespace talven
 {
 namespace
@@ -77,6 +79,37 @@ juce::String unitSymbol (ParameterUnit unit)
     }
 
     return {};
+}
+
+juce::String frequencyText (float hertz)
+{
+    if (hertz >= 1000.0f)
+        return juce::String (hertz / 1000.0f, 1) + " kHz";
+
+    // nearbyint rounds halves to even in the default rounding mode.
+    return juce::String ((int) std::nearbyint (hertz)) + " Hz";
+}
+
+juce::String gainText (float decibels)
+{
+    return juce::String (decibels, 1) + " dB";
+}
+
+juce::String qText (float q)
+{
+    return juce::String (q, 2);
+}
+
+juce::String numberText (float value, ParameterUnit unit)
+{
+    switch (unit)
+    {
+        case ParameterUnit::hertz:    return frequencyText (value);
+        case ParameterUnit::decibels: return gainText (value);
+        case ParameterUnit::none:     break;
+    }
+
+    return qText (value);
 }
 
 std::optional<double> parseNumberText (const juce::String& text, ParameterUnit unit)

@@ -12,6 +12,16 @@ enum class ParameterUnit { hertz, decibels, none };
 /** "Hz", "dB" or nothing. */
 juce::String unitSymbol (ParameterUnit unit);
 
+/** "120 Hz" below 1 kHz, "1.2 kHz" from there. */
+juce::String frequencyText (float hertz);
+/** "-1.5 dB", always one decimal. */
+juce::String gainText (float decibels);
+/** "0.70", always two decimals. */
+juce::String qText (float q);
+
+/** A number's display text in its unit: a frequency, a gain, or (without a unit) a Q. */
+juce::String numberText (float value, ParameterUnit unit);
+
 /** A number as a musician types it in the unit: the display texts ("1.2 kHz", "-3.0 dB", "0.70") and their
     natural variants ("1200", "1200 Hz", "1.2k", "-3", "+3 dB"), with any case and spacing. The decimal point
     is always a dot, whatever the host's locale. Anything else gives nullopt. */

@@ -5,14 +5,8 @@
 #include "editor/Palette.h"
 #include "editor/TalvenScaledEditor.h"
 
-#include <array>
-
 namespace
 {
-constexpr std::array<float, 3> resetFrequencies { 120.0f, 1000.0f, 5000.0f };
-constexpr float maxGainDb = 18.0f;
-constexpr float minQ = 0.3f;
-constexpr float maxQ = 10.0f;
 constexpr float wheelQFactor = 0.5f;
 
 juce::RangedAudioParameter& bandParameter (juce::AudioProcessorValueTreeState& tree, int bandNumber,
@@ -37,10 +31,10 @@ BandNode::BandNode (juce::AudioProcessorValueTreeState& tree, GraphComponent& ow
     : graph (owner),
       bandNumber (band),
       colour (bandColour),
-      frequencyParam (bandParameter (tree, band, "_freq")),
-      gainParam (bandParameter (tree, band, "_gain")),
-      qParam (bandParameter (tree, band, "_q")),
-      enableParam (bandParameter (tree, band, "_enable"))
+      frequencyParam (bandParameter (tree, band, talven::BandSuffix::frequency)),
+      gainParam (bandParameter (tree, band, talven::BandSuffix::gain)),
+      qParam (bandParameter (tree, band, talven::BandSuffix::q)),
+      enableParam (bandParameter (tree, band, talven::BandSuffix::enable))
 {
     // Keeps the editor shell's own right-click menu away from the node's.
     getProperties().set (TalvenScaledEditor::handlesRightClickProperty, true);
@@ -57,9 +51,19 @@ float BandNode::plainValue (const juce::RangedAudioParameter& parameter)
     return parameter.convertFrom0to1 (parameter.getValue());
 }
 
+float BandNode::withinRange (const juce::RangedAudioParameter& parameter, float value)
+{
+    return parameter.getNormalisableRange().getRange().clipValue (value);
+}
+
 void BandNode::setPlainValue (juce::RangedAudioParameter& parameter, float value)
 {
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
+
+void BandNode::setToDefault (juce::RangedAudioParameter& parameter)
+{
+    parameter.setValueNotifyingHost (parameter.getDefaultValue());
 }
 
 bool BandNode::isBandEnabled() const
@@ -104,13 +108,11 @@ void BandNode::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const auto position = e.getEventRelativeTo (&graph).position;
-    const auto frequency = juce::jlimit (GraphComponent::minFrequency, GraphComponent::maxFrequency,
-                                         graph.xToFrequency (position.x));
-    setPlainValue (frequencyParam, frequency);
+    setPlainValue (frequencyParam, withinRange (frequencyParam, graph.xToFrequency (position.x)));
 
     // The gain moves by the distance dragged on the graph's scale, from where it was at the press.
     const auto gain = dragStartGainDb + graph.yToResponseDb (position.y) - graph.yToResponseDb (dragStartY);
-    setPlainValue (gainParam, juce::jlimit (-maxGainDb, maxGainDb, gain));
+    setPlainValue (gainParam, withinRange (gainParam, gain));
 }
 
 void BandNode::mouseUp (const juce::MouseEvent&)
@@ -135,7 +137,7 @@ void BandNode::mouseDoubleClick (const juce::MouseEvent&)
 
 void BandNode::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
-    const auto q = juce::jlimit (minQ, maxQ, plainValue (qParam) * (1.0f + wheel.deltaY * wheelQFactor));
+    const auto q = withinRange (qParam, plainValue (qParam) * (1.0f + wheel.deltaY * wheelQFactor));
     asGesture (qParam, [&] { setPlainValue (qParam, q); });
 }
 
@@ -164,9 +166,8 @@ void BandNode::toggleBand()
 
 void BandNode::resetBand()
 {
-    setPlainValue (frequencyParam, resetFrequencies[(size_t) (bandNumber - 1)]);
-    setPlainValue (gainParam, 0.0f);
-    setPlainValue (qParam, 1.0f);
+    for (auto* parameter : { &frequencyParam, &gainParam, &qParam })
+        setToDefault (*parameter);
 }
 
 void BandNode::paint (juce::Graphics& g)

@@ -41,7 +41,10 @@ public:
 
 private:
     static float plainValue (const juce::RangedAudioParameter&);
+    /** The value clamped to the parameter's own range: a drag or the wheel stops at its ends. */
+    static float withinRange (const juce::RangedAudioParameter&, float value);
     static void setPlainValue (juce::RangedAudioParameter&, float value);
+    static void setToDefault (juce::RangedAudioParameter&);
     void endDrag();
     void toggleBand();
     void resetBand();

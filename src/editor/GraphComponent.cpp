@@ -33,6 +33,8 @@ constexpr FrequencyLabel frequencyLabels[] { { 20, "20" }, { 50, "50" }, { 100, 
 constexpr int levelLines[] { 12, 6, 0, -6, -12, -18 };
 
 int toInt (float value) { return (int) value; }
+
+const juce::String& analyserSwitchId() { return talven::parameterId (talven::ParamIndex::analyzerEnable); }
 } // namespace
 
 GraphComponent::GraphComponent (GraphSource& sourceToShow)
@@ -50,7 +52,7 @@ GraphComponent::GraphComponent (GraphSource& sourceToShow)
     analyserToggle.setColour (juce::ToggleButton::tickColourId, talven::Palette::neutralAccent);
     addAndMakeVisible (analyserToggle);
     analyserAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        parameters, "analyzer_enable", analyserToggle);
+        parameters, analyserSwitchId(), analyserToggle);
 
     usePost = source.isAnalyserShowingPost();
     sourceButton.setButtonText (usePost ? "POST" : "PRE");
@@ -138,14 +140,15 @@ void GraphComponent::layoutNodes()
     for (int band = 1; band <= (int) bandNodes.size(); ++band)
     {
         auto& node = *bandNodes[(size_t) (band - 1)];
-        const auto enabled = parameterIsOn (talven::bandParameterId (band, "_enable"));
+        const auto enabled = parameterIsOn (talven::bandParameterId (band, talven::BandSuffix::enable));
         node.setVisible (enabled);
 
         if (! enabled)
             continue;
 
         // The node rides the combined curve, not its own band's gain.
-        const auto frequency = source.getParameterState().getRawParameterValue (talven::bandParameterId (band, "_freq"))->load();
+        const auto frequencyId = talven::bandParameterId (band, talven::BandSuffix::frequency);
+        const auto frequency = source.getParameterState().getRawParameterValue (frequencyId)->load();
         const auto x = frequencyToX (frequency);
         const auto y = responseDbToY ((float) responseEngine.magnitudeDbAt (frequency));
         node.setBounds (toInt (x) - nodeSize / 2, toInt (y) - nodeSize / 2, nodeSize, nodeSize);
@@ -184,7 +187,7 @@ void GraphComponent::paint (juce::Graphics& g)
     refreshStaticLayer (g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto* layer = &staticLayer;
 
-    if (parameterIsOn ("analyzer_enable"))
+    if (parameterIsOn (analyserSwitchId()))
     {
         source.getAnalyser().computeFrame (usePost);
 

@@ -25,6 +25,8 @@ class GraphComponent : public juce::Component
 {
 public:
     static constexpr int tickMilliseconds = 33;
+    /** The axes are the graph's own design, not parameter ranges: the frequency axis ends at 20 kHz though the
+        low-pass reaches 22 kHz, and the level axis spans neither gain range. */
     static constexpr float minFrequency = 20.0f;
     static constexpr float maxFrequency = 20000.0f;
     static constexpr float topDb = 18.0f;
@@ -87,7 +89,7 @@ private:
     GraphSource& source;
     EqEngine responseEngine;
     double lastSampleRate = 0.0;
-    std::array<std::unique_ptr<BandNode>, 3> bandNodes;
+    std::array<std::unique_ptr<BandNode>, EqSettings::numBands> bandNodes;
     juce::ToggleButton analyserToggle;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> analyserAttachment;
     juce::TextButton sourceButton;

@@ -141,8 +141,8 @@ TalvenEQAudioProcessorEditor::TalvenEQAudioProcessorEditor (EditorModel& editorM
     for (int band = 1; band <= talven::numBands; ++band)
         buildBandStrip (band);
 
-    buildFilterStrip (hpfStrip, Palette::highPassAccent, "hpf", "HPF");
-    buildFilterStrip (lpfStrip, Palette::lowPassAccent, "lpf", "LPF");
+    buildFilterStrip (hpfStrip, Palette::highPassAccent, talven::ParamIndex::highPass, "HPF");
+    buildFilterStrip (lpfStrip, Palette::lowPassAccent, talven::ParamIndex::lowPass, "LPF");
     buildOutputSection();
 
     getProButton.setButtonText ("Get PRO");
@@ -247,33 +247,34 @@ void TalvenEQAudioProcessorEditor::buildBandStrip (int bandNumber)
     const auto accent = Palette::bandColour (bandNumber - 1);
     const auto id = [bandNumber] (const char* suffix) { return talven::bandParameterId (bandNumber, suffix); };
 
-    strip.freqKnob = addKnob (id ("_freq"), "FREQ", accent);
-    strip.gainKnob = addKnob (id ("_gain"), "GAIN", accent);
-    strip.qKnob = addKnob (id ("_q"), "Q", accent);
-    addSwitch (strip.enableButton, accent, id ("_enable"), strip.enableAttachment);
+    strip.freqKnob = addKnob (id (talven::BandSuffix::frequency), "FREQ", accent);
+    strip.gainKnob = addKnob (id (talven::BandSuffix::gain), "GAIN", accent);
+    strip.qKnob = addKnob (id (talven::BandSuffix::q), "Q", accent);
+    addSwitch (strip.enableButton, accent, id (talven::BandSuffix::enable), strip.enableAttachment);
     addSectionLabel (strip.nameLabel, names[bandNumber - 1], accent, Palette::sectionFontHeight,
                      juce::Justification::centredLeft, "band" + juce::String (bandNumber) + "_name");
 }
 
 void TalvenEQAudioProcessorEditor::buildFilterStrip (FilterStrip& strip, juce::Colour accent,
-                                                     const juce::String& prefix, const juce::String& caption)
+                                                     talven::ParamIndex::CutFilter parameters, const juce::String& caption)
 {
-    strip.freqKnob = addKnob (prefix + "_freq", "FREQ", accent);
+    strip.freqKnob = addKnob (talven::parameterId (parameters.frequency), "FREQ", accent);
 
+    const auto& slopeId = talven::parameterId (parameters.slope);
     strip.slopeBox.addItemList (talven::slopeChoices(), 1);
     strip.slopeBox.setJustificationType (juce::Justification::centred);
-    addControl (strip.slopeBox, prefix + "_slope");
+    addControl (strip.slopeBox, slopeId);
     strip.slopeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        model.getParameterState(), prefix + "_slope", strip.slopeBox);
+        model.getParameterState(), slopeId, strip.slopeBox);
 
-    addSwitch (strip.enableButton, accent, prefix + "_enable", strip.enableAttachment);
+    addSwitch (strip.enableButton, accent, talven::parameterId (parameters.enable), strip.enableAttachment);
     addSectionLabel (strip.captionLabel, caption, accent, Palette::sectionFontHeight,
-                     juce::Justification::centredLeft, prefix + "_caption");
+                     juce::Justification::centredLeft, caption.toLowerCase() + "_caption");
 }
 
 void TalvenEQAudioProcessorEditor::buildOutputSection()
 {
-    outputKnob = addKnob ("output_gain", "GAIN", Palette::neutralAccent);
+    outputKnob = addKnob (talven::parameterId (talven::ParamIndex::outputGain), "GAIN", Palette::neutralAccent);
     addSectionLabel (outputLabel, "OUTPUT", Palette::caption, Palette::outputCaptionFontHeight,
                      juce::Justification::centred, "output_label");
 }

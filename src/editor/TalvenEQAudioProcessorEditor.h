@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorModel.h"
+#include "core/ParameterLayout.h"
 #include "editor/GraphComponent.h"
 #include "editor/LabeledKnob.h"
 #include "editor/LevelMeter.h"
@@ -80,7 +81,8 @@ private:
     void buildHeader();
     void buildComparison();
     void buildBandStrip (int bandNumber);
-    void buildFilterStrip (FilterStrip& strip, juce::Colour accent, const juce::String& prefix, const juce::String& caption);
+    void buildFilterStrip (FilterStrip& strip, juce::Colour accent, talven::ParamIndex::CutFilter parameters,
+                           const juce::String& caption);
     void buildOutputSection();
     void buildPresetPanel();
     void addControl (juce::Component& control, const juce::String& componentId);
@@ -122,7 +124,7 @@ private:
     juce::String shownUser;
     juce::TextButton undoButton { "UNDO" };
     juce::TextButton redoButton { "REDO" };
-    std::array<BandStrip, 3> bandStrips;
+    std::array<BandStrip, EqSettings::numBands> bandStrips;
     FilterStrip hpfStrip;
     FilterStrip lpfStrip;
     std::unique_ptr<LabeledKnob> outputKnob;
@@ -130,7 +132,7 @@ private:
     juce::TextButton getProButton;
 
     juce::Rectangle<int> graphArea;
-    std::array<juce::Rectangle<int>, 3> bandAreas;
+    std::array<juce::Rectangle<int>, EqSettings::numBands> bandAreas;
     juce::Rectangle<int> hpfArea, lpfArea, outputArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvenEQAudioProcessorEditor)

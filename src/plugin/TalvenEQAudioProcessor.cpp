@@ -67,21 +67,7 @@ const juce::String TalvenEQAudioProcessor::getName() const { return JucePlugin_N
 
 EqSettings TalvenEQAudioProcessor::readSettings() const noexcept
 {
-    using namespace talven::ParamIndex;
-    EqSettings settings;
-
-    for (int band = 1; band <= talven::numBands; ++band)
-        settings.bands[(size_t) (band - 1)] = { rawValue (bandFreq (band)), rawValue (bandGain (band)),
-                                                rawValue (bandQ (band)), rawValue (bandEnable (band)) > 0.5f };
-
-    settings.highPassFrequency = rawValue (hpfFreq);
-    settings.highPassSlope = (int) rawValue (hpfSlope);
-    settings.highPassEnabled = rawValue (hpfEnable) > 0.5f;
-    settings.lowPassFrequency = rawValue (lpfFreq);
-    settings.lowPassSlope = (int) rawValue (lpfSlope);
-    settings.lowPassEnabled = rawValue (lpfEnable) > 0.5f;
-    settings.outputGainDb = rawValue (outputGain);
-    return settings;
+    return talven::eqSettingsFrom ([this] (int index) { return rawValue (index); });
 }
 
 float TalvenEQAudioProcessor::getLevel (bool isOutput, int channel) const

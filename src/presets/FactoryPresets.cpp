@@ -4,17 +4,28 @@
 
 namespace
 {
-constexpr BandPreset band1Base { 120.0f, 0.0f, 1.0f, true };
-constexpr BandPreset band2Base { 1000.0f, 0.0f, 1.0f, true };
-constexpr BandPreset band3Base { 5000.0f, 0.0f, 1.0f, true };
-constexpr CutFilterPreset highPassBase { 20.0f, 1, false };
-constexpr CutFilterPreset lowPassBase { 22000.0f, 1, false };
-
-FactoryPreset makePreset (const char* name,
-                          BandPreset band1, BandPreset band2, BandPreset band3,
-                          CutFilterPreset highPass, CutFilterPreset lowPass)
+CutFilterPreset highPassOf (const EqSettings& settings)
 {
-    return { name, "Presets", { band1, band2, band3 }, highPass, lowPass, 0.0f };
+    return { settings.highPassFrequency, settings.highPassSlope, settings.highPassEnabled };
+}
+
+CutFilterPreset lowPassOf (const EqSettings& settings)
+{
+    return { settings.lowPassFrequency, settings.lowPassSlope, settings.lowPassEnabled };
+}
+
+EqSettings settingsOf (const FactoryPreset& preset)
+{
+    EqSettings settings;
+    settings.bands = preset.bands;
+    settings.highPassFrequency = preset.highPass.frequency;
+    settings.highPassSlope = preset.highPass.slope;
+    settings.highPassEnabled = preset.highPass.on;
+    settings.lowPassFrequency = preset.lowPass.frequency;
+    settings.lowPassSlope = preset.lowPass.slope;
+    settings.lowPassEnabled = preset.lowPass.on;
+    settings.outputGainDb = preset.outputGain;
+    return settings;
 }
 
 void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
@@ -22,51 +33,52 @@ void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String
     if (auto* parameter = state.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (value)));
 }
-
-float onOff (bool on) { return on ? 1.0f : 0.0f; }
 } // namespace
 
 const std::array<FactoryPreset, 10>& getFactoryPresets()
 {
-    static const std::array<FactoryPreset, 10> presets {
-        makePreset ("Default", band1Base, band2Base, band3Base, highPassBase, lowPassBase),
-        makePreset ("Vocal", { 200.0f, -1.5f, 1.0f, true }, band2Base, { 5000.0f, 2.0f, 0.9f, true },
-                    { 100.0f, 2, true }, lowPassBase),
-        makePreset ("Warm", { 120.0f, 2.0f, 0.8f, true }, band2Base, { 6000.0f, -1.5f, 0.8f, true },
-                    highPassBase, lowPassBase),
-        makePreset ("Bright", { 120.0f, -1.0f, 0.8f, true }, band2Base, { 5000.0f, 2.5f, 0.8f, true },
-                    highPassBase, lowPassBase),
-        makePreset ("Presence", band1Base, band2Base, { 4000.0f, 3.0f, 1.0f, true }, highPassBase, lowPassBase),
-        makePreset ("De-Mud", band1Base, { 300.0f, -3.0f, 1.4f, true }, band3Base, highPassBase, lowPassBase),
-        makePreset ("Bass Tighten", { 80.0f, 1.5f, 0.9f, true }, { 300.0f, -2.0f, 1.2f, true }, band3Base,
-                    { 40.0f, 2, true }, lowPassBase),
-        makePreset ("Low Cut", band1Base, band2Base, band3Base, { 100.0f, 2, true }, lowPassBase),
-        makePreset ("High Tame", band1Base, band2Base, band3Base, highPassBase, { 12000.0f, 2, true }),
-        makePreset ("Master Glue", { 100.0f, 0.8f, 0.7f, true }, band2Base, { 7000.0f, 0.8f, 0.7f, true },
-                    highPassBase, lowPassBase),
-    };
+    static const std::array<FactoryPreset, 10> presets = []
+    {
+        // Every preset starts from the parameters' defaults and changes only what its row lists.
+        const auto& base = talven::defaultEqSettings();
+        const auto& [band1Base, band2Base, band3Base] = base.bands;
+        const auto highPassBase = highPassOf (base);
+        const auto lowPassBase = lowPassOf (base);
+
+        const auto makePreset = [&base] (const char* name, BandPreset band1, BandPreset band2, BandPreset band3,
+                                         CutFilterPreset highPass, CutFilterPreset lowPass)
+        {
+            return FactoryPreset { name, "Presets", { band1, band2, band3 }, highPass, lowPass, base.outputGainDb };
+        };
+
+        return std::array<FactoryPreset, 10> {
+            makePreset ("Default", band1Base, band2Base, band3Base, highPassBase, lowPassBase),
+            makePreset ("Vocal", { 200.0f, -1.5f, 1.0f, true }, band2Base, { 5000.0f, 2.0f, 0.9f, true },
+                        { 100.0f, 2, true }, lowPassBase),
+            makePreset ("Warm", { 120.0f, 2.0f, 0.8f, true }, band2Base, { 6000.0f, -1.5f, 0.8f, true },
+                        highPassBase, lowPassBase),
+            makePreset ("Bright", { 120.0f, -1.0f, 0.8f, true }, band2Base, { 5000.0f, 2.5f, 0.8f, true },
+                        highPassBase, lowPassBase),
+            makePreset ("Presence", band1Base, band2Base, { 4000.0f, 3.0f, 1.0f, true }, highPassBase, lowPassBase),
+            makePreset ("De-Mud", band1Base, { 300.0f, -3.0f, 1.4f, true }, band3Base, highPassBase, lowPassBase),
+            makePreset ("Bass Tighten", { 80.0f, 1.5f, 0.9f, true }, { 300.0f, -2.0f, 1.2f, true }, band3Base,
+                        { 40.0f, 2, true }, lowPassBase),
+            makePreset ("Low Cut", band1Base, band2Base, band3Base, { 100.0f, 2, true }, lowPassBase),
+            makePreset ("High Tame", band1Base, band2Base, band3Base, highPassBase, { 12000.0f, 2, true }),
+            makePreset ("Master Glue", { 100.0f, 0.8f, 0.7f, true }, band2Base, { 7000.0f, 0.8f, 0.7f, true },
+                        highPassBase, lowPassBase),
+        };
+    }();
 
     return presets;
 }
 
 void applyFactoryPreset (juce::AudioProcessorValueTreeState& state, const FactoryPreset& preset)
 {
-    using talven::bandParameterId;
-
-    for (int band = 1; band <= talven::numBands; ++band)
+    // Host order: the bands, then the high-pass, the low-pass and the output gain; the analyser is left alone.
+    const auto settings = settingsOf (preset);
+    talven::forEachSettingsParameter (settings, [&state] (int index, auto value)
     {
-        const auto& values = preset.bands[(size_t) band - 1];
-        setParameter (state, bandParameterId (band, "_freq"), values.frequency);
-        setParameter (state, bandParameterId (band, "_gain"), values.gain);
-        setParameter (state, bandParameterId (band, "_q"), values.q);
-        setParameter (state, bandParameterId (band, "_enable"), onOff (values.on));
-    }
-
-    setParameter (state, "hpf_freq", preset.highPass.frequency);
-    setParameter (state, "hpf_slope", (float) preset.highPass.slope);
-    setParameter (state, "hpf_enable", onOff (preset.highPass.on));
-    setParameter (state, "lpf_freq", preset.lowPass.frequency);
-    setParameter (state, "lpf_slope", (float) preset.lowPass.slope);
-    setParameter (state, "lpf_enable", onOff (preset.lowPass.on));
-    setParameter (state, "output_gain", preset.outputGain);
+        setParameter (state, talven::parameterId (index), (float) value);
+    });
 }

@@ -2,15 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/EqSettings.h"
+
 #include <array>
 
-struct BandPreset
-{
-    float frequency;
-    float gain;
-    float q;
-    bool on;
-};
+/** One band of a preset: frequency (Hz), gain (dB), Q and whether it is on. */
+using BandPreset = BandSettings;
 
 struct CutFilterPreset
 {
@@ -24,7 +21,7 @@ struct FactoryPreset
 {
     juce::String name;
     juce::String category;
-    std::array<BandPreset, 3> bands;
+    std::array<BandPreset, EqSettings::numBands> bands;
     CutFilterPreset highPass;
     CutFilterPreset lowPass;
     float outputGain;

@@ -74,6 +74,24 @@ TEST_F (ParameterSet, DefaultsInOwnUnits)
         EXPECT_NEAR (processor.valueTreeState.getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
 }
 
+TEST_F (ParameterSet, AFreshInstanceReadsTheDefaultSettingsRecord)
+{
+    // The DSP tests and the factory presets start from this record. A skewed range gives its default back
+    // within a float's rounding (120.00003 Hz); everything else is exact.
+    auto read = processor.readSettings();
+    const auto& defaults = talven::defaultEqSettings();
+
+    for (size_t band = 0; band < read.bands.size(); ++band)
+    {
+        EXPECT_NEAR (read.bands[band].frequency, defaults.bands[band].frequency, 1.0e-3f) << band;
+        EXPECT_NEAR (read.bands[band].q, defaults.bands[band].q, 1.0e-6f) << band;
+        read.bands[band].frequency = defaults.bands[band].frequency;
+        read.bands[band].q = defaults.bands[band].q;
+    }
+
+    EXPECT_TRUE (read == defaults);
+}
+
 TEST_F (ParameterSet, RangesPutTheCentreAtHalfway)
 {
     const std::pair<const char*, float> centres[] {

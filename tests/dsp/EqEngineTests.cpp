@@ -1,3 +1,4 @@
+#include "core/ParameterLayout.h"
 #include "dsp/DspTestSupport.h"
 #include "dsp/EqEngine.h"
 #include "dsp/ReferenceChain.h"
@@ -26,7 +27,7 @@ std::vector<EqSettings> demandingSettings()
 
     for (int slope = 0; slope < 4; ++slope)
     {
-        EqSettings settings;
+        auto settings = talven::defaultEqSettings();
         settings.bands[0] = { 20.0f + 7.0f * (float) slope, 18.0f, 10.0f, slope != 2 };
         settings.bands[1] = { 900.0f, -18.0f, 0.3f + (float) slope, true };
         settings.bands[2] = { 9000.0f, 12.0f, 2.0f, slope != 1 };
@@ -87,9 +88,9 @@ TEST (EqSettings, AnyFieldChangedMakesTheSnapshotDiffer)
 
     for (size_t i = 0; i < changes.size(); ++i)
     {
-        EqSettings changed;
+        auto changed = talven::defaultEqSettings();
         changes[i] (changed);
-        EXPECT_FALSE (changed == EqSettings {}) << "change " << i;
+        EXPECT_FALSE (changed == talven::defaultEqSettings()) << "change " << i;
         EXPECT_TRUE (changed == changed) << "change " << i;
     }
 }
@@ -152,7 +153,7 @@ TEST (EqEngine, DesignsMatchDoublePrecisionPrototypes)
     {
         for (int slope = 0; slope < 4; ++slope)
         {
-            EqSettings settings;
+            auto settings = talven::defaultEqSettings();
             settings.bands[0] = { 20.0f, 9.0f, 4.0f, true };
             settings.bands[1] = { 1200.0f, -15.0f, 0.5f, true };
             settings.bands[2] = { 7000.0f, 6.0f, 2.0f, true };
@@ -181,7 +182,7 @@ TEST (EqEngine, TotalResponseEqualsTheProductOfEachStagesOwnResponse)
 {
     for (const auto sampleRate : { 44100.0, 192000.0 })
     {
-        EqSettings settings;
+        auto settings = talven::defaultEqSettings();
         settings.bands[0] = { 20.0f, 18.0f, 10.0f, true };
         settings.bands[1] = { 900.0f, -18.0f, 0.3f, true };
         settings.bands[2].enabled = false;
@@ -217,7 +218,7 @@ TEST (EqEngine, TotalResponseEqualsTheProductOfEachStagesOwnResponse)
 
 TEST (EqEngine, FlatBandsIdleCutsAndGainOnlyShiftTheLevel)
 {
-    EqSettings settings;
+    auto settings = talven::defaultEqSettings();
     settings.outputGainDb = -24.0f;
     const auto engine = preparedEngine (48000.0, settings);
 
@@ -244,7 +245,7 @@ TEST (EqEngine, CutSlopesFallAsDesigned)
 
     for (const auto& c : cases)
     {
-        EqSettings settings;
+        auto settings = talven::defaultEqSettings();
         (c.highPass ? settings.highPassEnabled : settings.lowPassEnabled) = true;
         (c.highPass ? settings.highPassSlope : settings.lowPassSlope) = c.slope;
         (c.highPass ? settings.highPassFrequency : settings.lowPassFrequency) = c.corner;
@@ -274,7 +275,7 @@ TEST (EqEngine, CutSlopesFallAsDesigned)
 
 TEST (EqEngine, FrequenciesAreLimitedToTheDesignRange)
 {
-    EqSettings requested;
+    auto requested = talven::defaultEqSettings();
     requested.lowPassEnabled = requested.highPassEnabled = true;
     requested.lowPassFrequency = 22000.0f;
     requested.highPassFrequency = 5.0f;
@@ -294,7 +295,7 @@ TEST (EqEngine, FrequenciesAreLimitedToTheDesignRange)
     for (int stage = 0; stage < EqEngine::numStages; ++stage)
         EXPECT_TRUE (a.getStageDesign (stage) == b.getStageDesign (stage)) << stage;
 
-    EqSettings lowPassOnly;
+    auto lowPassOnly = talven::defaultEqSettings();
     lowPassOnly.lowPassEnabled = true;
     lowPassOnly.lowPassFrequency = 22000.0f;
     EXPECT_NEAR (preparedEngine (44100.0, lowPassOnly).magnitudeDbAt (21609.0), -3.01, 0.05);
@@ -340,7 +341,7 @@ TEST (EqEngine, GlidesArriveExactlyOnTheStaticDesign)
 
 TEST (EqEngine, ChangesGlideAndPrepareStartsAfresh)
 {
-    EqSettings boosted;
+    auto boosted = talven::defaultEqSettings();
     boosted.bands[1].gainDb = 12.0f;
     auto engine = preparedEngine (48000.0, boosted);
 
@@ -367,8 +368,8 @@ TEST (EqEngine, ChangesGlideAndPrepareStartsAfresh)
         ones.setSample (0, i, 1.0f);
 
     engine.prepare ({ 96000.0, 512, 1 });
-    engine.setSettings ({});
-    engine.setSettings ([] { EqSettings s; s.outputGainDb = -24.0f; return s; }());
+    engine.setSettings (talven::defaultEqSettings());
+    engine.setSettings ([] { auto s = talven::defaultEqSettings(); s.outputGainDb = -24.0f; return s; }());
     engine.process (juce::dsp::AudioBlock<float> (ones));
     EXPECT_GT (ones.getSample (0, 3), 0.9f) << "the gain moves a little per sample";
     EXPECT_LT (ones.getSample (0, 3), ones.getSample (0, 0));

@@ -1,3 +1,4 @@
+#include "core/ParameterLayout.h"
 #include "dsp/DspTestSupport.h"
 #include "dsp/EqEngine.h"
 #include "dsp/ReferenceChain.h"
@@ -51,7 +52,7 @@ struct StabilityCase
 std::vector<StabilityCase> lowCornerCases()
 {
     std::vector<StabilityCase> cases;
-    EqSettings flat;
+    auto flat = talven::defaultEqSettings();
 
     for (auto& band : flat.bands)
         band.enabled = false;

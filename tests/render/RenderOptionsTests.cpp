@@ -133,6 +133,24 @@ TEST (RenderSetup, SetsParametersAndRefusesUnknownOnes)
         EXPECT_TRUE (RenderSetup::applyPreset (processor, preset, description).failed()) << preset;
 }
 
+TEST (RenderSetup, HelpAndErrorsNameEachParametersValues)
+{
+    const auto usage = RenderOptions::usage();
+
+    for (const auto& line : { "  band1_freq            a number from 20 to 20000 Hz\n",
+                              "  band3_q               a number from 0.3 to 10\n",
+                              "  hpf_slope             0 to 3 or one of \"6 dB/oct\", \"12 dB/oct\", \"24 dB/oct\", \"48 dB/oct\"\n",
+                              "  output_gain           a number from -24 to 24 dB\n",
+                              "  analyzer_enable       On or Off\n" })
+        EXPECT_TRUE (usage.contains (line)) << line;
+
+    talven::test::ScopedUserDataFolder userData;
+    TalvenEQAudioProcessor processor;
+    juce::String description;
+    EXPECT_EQ (RenderSetup::applyParameter (processor, "lpf_freq", "500", description).getErrorMessage(),
+               "cannot set lpf_freq to \"500\": expected a number from 1000 to 22000 Hz");
+}
+
 TEST (ProgressBar, DrawsOnlyWhenThePercentageChangesAndClearsItsLine)
 {
     std::ostringstream out;

@@ -1,7 +1,20 @@
 #include "RenderOptions.h"
 
+#include "core/ParameterLayout.h"
+
 namespace
 {
+/** One line per parameter: its ID and the values --set takes for it. */
+juce::String parameterHelp()
+{
+    juce::String lines;
+
+    for (const auto& spec : talven::parameterSpecs())
+        lines << "  " << spec.id.paddedRight (' ', 22) << spec.acceptedValuesText() << "\n";
+
+    return lines;
+}
+
 juce::File fileFromArgument (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
@@ -146,6 +159,9 @@ juce::String RenderOptions::usage()
            "  --generate-test-signal OUTPUT\n"
            "                        writes a 48 kHz stereo 24-bit test signal: a log sweep, then pink noise,\n"
            "                        both peaking at -12 dBFS\n"
+           "\n"
+           "Parameters for --set, in the plug-in's host order:\n"
+           + parameterHelp() +
            "\n"
            "Exit status: 0 when done, 1 when the render failed (the output is then left as it was),\n"
            "2 for a command line it cannot read, 130 when interrupted.\n";

@@ -2,32 +2,14 @@
 
 #include "RenderOptions.h"
 
-#include "core/NumberParameter.h"
+#include "core/ParameterLayout.h"
 #include "core/ParameterValues.h"
-#include "core/SnappedBool.h"
-#include "core/SnappedChoice.h"
 #include "presets/FactoryPresets.h"
 
 namespace RenderSetup
 {
 namespace
 {
-juce::String acceptedValues (const juce::RangedAudioParameter& parameter)
-{
-    if (dynamic_cast<const talven::SnappedBool*> (&parameter) != nullptr)
-        return "On or Off";
-
-    if (dynamic_cast<const talven::SnappedChoice*> (&parameter) != nullptr)
-        return "0 to " + juce::String (parameter.getAllValueStrings().size() - 1) + " or one of \""
-               + parameter.getAllValueStrings().joinIntoString ("\", \"") + "\"";
-
-    const auto& range = parameter.getNormalisableRange();
-    const auto* number = dynamic_cast<const talven::NumberParameter*> (&parameter);
-    const auto unit = number != nullptr ? talven::unitSymbol (number->getUnit()) : juce::String();
-    return "a number from " + juce::String (range.start) + " to " + juce::String (range.end)
-           + (unit.isNotEmpty() ? " " + unit : juce::String());
-}
-
 juce::String factoryPresetNames()
 {
     juce::StringArray names;
@@ -88,9 +70,10 @@ juce::Result applyPreset (TalvenEQAudioProcessor& processor, const juce::String&
 juce::Result applyParameter (TalvenEQAudioProcessor& processor, const juce::String& id, const juce::String& text,
                              juce::String& description)
 {
+    const auto* spec = talven::findParameterSpec (id);
     auto* parameter = processor.valueTreeState.getParameter (id);
 
-    if (parameter == nullptr)
+    if (spec == nullptr || parameter == nullptr)
         return juce::Result::fail ("unknown parameter id \"" + id + "\" (known: "
                                    + juce::StringArray (talven::parameterIds().data(), talven::numParameters).joinIntoString (", ")
                                    + ")");
@@ -98,7 +81,7 @@ juce::Result applyParameter (TalvenEQAudioProcessor& processor, const juce::Stri
     const auto value = parseValue (*parameter, text);
 
     if (! value)
-        return juce::Result::fail ("cannot set " + id + " to \"" + text + "\": expected " + acceptedValues (*parameter));
+        return juce::Result::fail ("cannot set " + id + " to \"" + text + "\": expected " + spec->acceptedValuesText());
 
     talven::setValueIfChanged (*parameter, *value);
     description = id + " = " + parameter->getCurrentValueAsText();
