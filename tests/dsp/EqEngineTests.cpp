@@ -87,10 +87,11 @@ TEST (EqSettings, AnyFieldChangedMakesTheSnapshotDiffer)
 
     for (size_t i = 0; i < changes.size(); ++i)
     {
-        EqSettings changed;
+        EqSettings changed, changedAlike;
         changes[i] (changed);
+        changes[i] (changedAlike);
         EXPECT_FALSE (changed == EqSettings {}) << "change " << i;
-        EXPECT_TRUE (changed == changed) << "change " << i;
+        EXPECT_TRUE (changed == changedAlike) << "change " << i;
     }
 }
 
