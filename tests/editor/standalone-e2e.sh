@@ -4,13 +4,14 @@
 # left behind: the user preset file, the app's saved plug-in state (B live, the new preset current) and
 # a screenshot (B lit).
 #
-#   tests/editor/standalone-e2e.sh "<path to the TALVEN EQ Free Standalone executable>"
+#   tests/editor/standalone-e2e.sh "<path to the TALVEN EQ Free Standalone executable>" <its version>
 #
 # HOME and XDG_CONFIG_HOME point into a temporary folder. The screenshot and the preset file are kept in
 # $TALVEN_E2E_OUT when it is set.
 set -euo pipefail
 
-app="${1:?usage: standalone-e2e.sh STANDALONE_EXECUTABLE}"
+app="${1:?usage: standalone-e2e.sh STANDALONE_EXECUTABLE VERSION}"
+version="${2:?usage: standalone-e2e.sh STANDALONE_EXECUTABLE VERSION}"
 preset_name="E2E Warm"
 
 for tool in Xvfb xdotool import python3; do
@@ -52,7 +53,7 @@ wait_for()
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 # The update check's test mode at the running version: no network, no notice.
-export TALVEN_UPDATE_TEST=1.0.4
+export TALVEN_UPDATE_TEST="$version"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 
 # A display of our own. -noreset keeps the atoms interned below when their client disconnects.
