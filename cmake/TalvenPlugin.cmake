@@ -4,6 +4,13 @@
 # The LV2 URI is the plug-in's identity for LV2 hosts: chosen once, never to change.
 set(TALVEN_LV2_URI "https://www.orvex.audio/orvexaudio/plugins/talven-eq-free")
 
+# The JUCE settings that every JUCE configuration of ours shares, the plug-in's and the host's
+# (tools/host): no splash screen, no web browser, and JUCE's assertions logged where tests need them.
+set(TALVEN_JUCE_DEFINITIONS JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_WEB_BROWSER=0)
+if(TALVEN_LOG_ASSERTIONS)
+    list(APPEND TALVEN_JUCE_DEFINITIONS JUCE_LOG_ASSERTIONS=1)
+endif()
+
 if(WIN32)
     # Windows ships the VST3 only.
     set(TALVEN_FORMATS VST3)
@@ -53,16 +60,12 @@ target_include_directories(TalvenEQ PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
 
 target_compile_definitions(TalvenEQ
     PUBLIC
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_WEB_BROWSER=0
+        ${TALVEN_JUCE_DEFINITIONS}
+        # The update check downloads its manifest with curl.
         JUCE_USE_CURL=1
         JUCE_VST3_CAN_REPLACE_VST2=0
         # Debian's JUCE 7.0.5 ignores the LV2URI argument and falls back to the plug-in name.
         JucePlugin_LV2URI="${TALVEN_LV2_URI}")
-
-if(TALVEN_LOG_ASSERTIONS)
-    target_compile_definitions(TalvenEQ PUBLIC JUCE_LOG_ASSERTIONS=1)
-endif()
 
 target_link_libraries(TalvenEQ
     PRIVATE

@@ -3,16 +3,11 @@
 # (~/.vst3, ~/.lv2), loads the installed plug-in in a real host, printing what the host sees, and renders
 # a generated test signal through a factory preset with the offline renderer, printing its levels.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-
-scripts/install-deps.sh
-
-# Paths relative to the checkout in ccache's hashes, so that a fresh clone reuses earlier compiles.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+source "$(dirname "$0")/lib/preamble.sh"
 
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTALVEN_BUILD_TESTS=OFF -DTALVEN_BUILD_BENCH=OFF > /dev/null
-flock /tmp/talven-build.lock cmake --build build-release
+flock "$build_lock" cmake --build build-release
 
 artefacts=build-release/TalvenEQ_artefacts/Release
 vst3="$HOME/.vst3/TALVEN EQ Free.vst3"

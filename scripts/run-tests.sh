@@ -3,19 +3,11 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer with the bounded fuzz runs, and the concurrency
 # tests under ThreadSanitizer.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-
-scripts/install-deps.sh
-
-# Paths relative to the checkout in ccache's hashes, so that a fresh clone reuses earlier compiles.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-
-lock=/tmp/talven-build.lock
-screen=(xvfb-run -a -s "-screen 0 1920x1080x24")
+source "$(dirname "$0")/lib/preamble.sh"
 
 echo "== Build and test (RelWithDebInfo, JUCE assertions on)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEN_LOG_ASSERTIONS=ON > /dev/null
-flock "$lock" cmake --build build
+flock "$build_lock" cmake --build build
 "${screen[@]}" ctest --test-dir build --output-on-failure
 
 echo "== DSP tests again with the portable filter path forced (two doubles per vector, nothing chosen at run time)"
@@ -26,7 +18,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTALVEN_SANITIZE=ON -DTALVEN_FUZZ=ON -DTALVEN_LOG_ASSERTIONS=ON \
     -DTALVEN_BUILD_FORMATS=OFF -DTALVEN_BUILD_HOST=OFF -DTALVEN_BUILD_BENCH=OFF -DTALVEN_BUILD_TOOLS=OFF > /dev/null
-flock "$lock" cmake --build build-asan
+flock "$build_lock" cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "${screen[@]}" ctest --test-dir build-asan --output-on-failure
@@ -34,7 +26,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tes
 echo "== ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEN_TSAN=ON -DTALVEN_LOG_ASSERTIONS=ON \
     -DTALVEN_BUILD_FORMATS=OFF -DTALVEN_BUILD_HOST=OFF -DTALVEN_BUILD_BENCH=OFF -DTALVEN_BUILD_TOOLS=OFF > /dev/null
-flock "$lock" cmake --build build-tsan --target talven_tests_dsp
+flock "$build_lock" cmake --build build-tsan --target talven_tests_dsp
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     build-tsan/tests/talven_tests_dsp --gtest_filter='*Concurrency*'
 

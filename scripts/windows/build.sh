@@ -3,17 +3,15 @@
 #   build-windows/TalvenEQ_artefacts/Release/VST3/TALVEN EQ Free.vst3/Contents/x86_64-win/
 # Further build targets may be named as arguments (run-tests.sh adds the wine host tests).
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-
-scripts/install-deps.sh \
-    juce-modules-source cmake ninja-build ccache \
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev \
-    libgtest-dev wine wine64 xvfb xauth
+talven_packages=(
+    juce-modules-source cmake ninja-build ccache
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
+    libgtest-dev wine wine64 xvfb xauth)
+source "$(dirname "$0")/../lib/preamble.sh"
 
 build=build-windows
-lock=/tmp/talven-build.lock
 
-flock "$lock" scripts/windows/build-third-party.sh "$build"
+flock "$build_lock" scripts/windows/build-third-party.sh "$build"
 
 # Release with JUCE's assertions logged, as the host tests need them; the Linux tools, tests and
 # benchmarks stay off: only the VST3 and, for the wine tests, the host are built for Windows.
@@ -24,6 +22,6 @@ cmake -S . -B "$build" -G Ninja -Wno-dev \
     -DCMAKE_BUILD_TYPE=Release -DTALVEN_LOG_ASSERTIONS=ON \
     -DTALVEN_BUILD_TESTS=OFF -DTALVEN_BUILD_BENCH=OFF -DTALVEN_BUILD_TOOLS=OFF -DTALVEN_BUILD_HOST=ON > /dev/null
 
-flock "$lock" cmake --build "$build" --target TalvenEQ_VST3 "$@"
+flock "$build_lock" cmake --build "$build" --target TalvenEQ_VST3 "$@"
 
 echo "Built: $build/TalvenEQ_artefacts/Release/VST3/TALVEN EQ Free.vst3"

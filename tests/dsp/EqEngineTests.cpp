@@ -89,9 +89,11 @@ TEST (EqSettings, AnyFieldChangedMakesTheSnapshotDiffer)
     for (size_t i = 0; i < changes.size(); ++i)
     {
         auto changed = talven::defaultEqSettings();
+        auto changedAlike = talven::defaultEqSettings();
         changes[i] (changed);
+        changes[i] (changedAlike);
         EXPECT_FALSE (changed == talven::defaultEqSettings()) << "change " << i;
-        EXPECT_TRUE (changed == changed) << "change " << i;
+        EXPECT_TRUE (changed == changedAlike) << "change " << i;
     }
 }
 

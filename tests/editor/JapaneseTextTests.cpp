@@ -87,7 +87,7 @@ struct MenuSource : TalvenScaledEditor
 struct JapaneseText : ::testing::Test
 {
     talven::test::ScopedUserDataFolder userData;
-    talven::test::ScopedEnvironmentVariable testVersion { "TALVEN_UPDATE_TEST", "1.0.4" };
+    talven::test::ScopedEnvironmentVariable testVersion { "TALVEN_UPDATE_TEST", JucePlugin_VersionString };
     TalvenEQAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
 

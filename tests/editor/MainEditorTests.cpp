@@ -51,7 +51,7 @@ struct MainEditorTest : ::testing::Test
 {
     talven::test::ScopedUserDataFolder userData;
     // Test mode at the running version: the update check answers "no update" without any network access.
-    talven::test::ScopedEnvironmentVariable testVersion { "TALVEN_UPDATE_TEST", "1.0.4" };
+    talven::test::ScopedEnvironmentVariable testVersion { "TALVEN_UPDATE_TEST", JucePlugin_VersionString };
     TalvenEQAudioProcessor processor;
     juce::StringArray openedLinks;
     std::unique_ptr<TalvenEQAudioProcessorEditor> editor;

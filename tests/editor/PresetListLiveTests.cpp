@@ -66,7 +66,7 @@ juce::StringArray userItems (const juce::ComboBox& box)
 struct PresetListLiveTest : ::testing::Test
 {
     talven::test::ScopedUserDataFolder userData;
-    talven::test::ScopedEnvironmentVariable testVersion { "TALVEN_UPDATE_TEST", "1.0.4" };
+    talven::test::ScopedEnvironmentVariable testVersion { "TALVEN_UPDATE_TEST", JucePlugin_VersionString };
     TalvenEQAudioProcessor processor;
     TalvenEQAudioProcessor otherInstance;
     std::unique_ptr<TalvenEQAudioProcessorEditor> editor;

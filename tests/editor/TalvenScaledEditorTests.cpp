@@ -77,7 +77,7 @@ struct ScaledEditorTest : ::testing::Test
 {
     talven::test::ScopedUserDataFolder userData;
     // Test mode at the running version: the check answers "no update" without any network access.
-    ScopedEnvironmentVariable testVersion { "TALVEN_UPDATE_TEST", "1.0.4" };
+    ScopedEnvironmentVariable testVersion { "TALVEN_UPDATE_TEST", JucePlugin_VersionString };
     TalvenEQAudioProcessor processor;
 
     juce::File windowFile() const { return userData.dataFolder().getChildFile ("Window.xml"); }

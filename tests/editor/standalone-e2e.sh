@@ -4,13 +4,14 @@
 # left behind: the user preset file, the app's saved plug-in state (B live, the new preset current) and
 # a screenshot (B lit).
 #
-#   tests/editor/standalone-e2e.sh "<path to the TALVEN EQ Free Standalone executable>"
+#   tests/editor/standalone-e2e.sh "<path to the TALVEN EQ Free Standalone executable>" <its version>
 #
 # HOME and XDG_CONFIG_HOME point into a temporary folder. The screenshot and the preset file are kept in
 # $TALVEN_E2E_OUT when it is set.
 set -euo pipefail
 
-app="${1:?usage: standalone-e2e.sh STANDALONE_EXECUTABLE}"
+app="${1:?usage: standalone-e2e.sh STANDALONE_EXECUTABLE VERSION}"
+version="${2:?usage: standalone-e2e.sh STANDALONE_EXECUTABLE VERSION}"
 preset_name="E2E Warm"
 
 for tool in Xvfb xdotool import python3; do
@@ -36,16 +37,29 @@ fail()
     exit 1
 }
 
+# Every step waits for what it expects to see, polling, and fails with the message given only after a
+# bound that a loaded machine stays well inside.
+wait_bound=120
+wait_for()
+{
+    local failure="$1"
+    shift
+    local deadline=$((SECONDS + wait_bound))
+    until "$@"; do
+        (( SECONDS < deadline )) || fail "$failure (after waiting $wait_bound s)"
+        sleep 0.1
+    done
+}
+
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 # The update check's test mode at the running version: no network, no notice.
-export TALVEN_UPDATE_TEST=1.0.4
+export TALVEN_UPDATE_TEST="$version"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 
 # A display of our own. -noreset keeps the atoms interned below when their client disconnects.
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1600x1000x24 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || fail "Xvfb did not start"
+wait_for "Xvfb did not start" test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
 
 # Talks to the X server through libX11 itself: "intern" creates the window-manager protocol atoms, which
@@ -99,48 +113,75 @@ x11 intern
 "$app" > "$work/app.log" 2>&1 &
 app_pid=$!
 
-window="$(timeout 30 xdotool search --sync --onlyvisible --name '^TALVEN EQ Free$' | head -n 1)" || fail "no app window"
-sleep 2   # the editor settles its size over its first timer ticks
-eval "$(xdotool getwindowgeometry --shell "$window")"
+window="$(timeout "$wait_bound" xdotool search --sync --onlyvisible --name '^TALVEN EQ Free$' | head -n 1)" || fail "no app window"
 
 # The editor fills the bottom of the window inside a 4-pixel frame, below the title bar and the
 # "audio input is muted" bar; it keeps the design aspect ratio of 1080 x 600.
 frame=4
-editor_width=$((WIDTH - 2 * frame))
-editor_height=$(( (editor_width * 600 + 540) / 1080 ))
-editor_x=$((X + frame))
-editor_y=$((Y + HEIGHT - frame - editor_height))
+read_editor_geometry()
+{
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    editor_width=$((WIDTH - 2 * frame))
+    editor_height=$(( (editor_width * 600 + 540) / 1080 ))
+    editor_x=$((X + frame))
+    editor_y=$((Y + HEIGHT - frame - editor_height))
+}
 
 # Screen position of a point of the design canvas (scaled with the editor) or of the editor itself (window pixels).
 design_point() { echo "$((editor_x + $1 * editor_width / 1080)) $((editor_y + $2 * editor_width / 1080))"; }
 editor_point() { echo "$((editor_x + $1)) $((editor_y + $2))"; }
 
-click_at()
+# Brightness (the mean of red, green and blue) of one screen pixel as the screen shows it now.
+screen_level()
 {
-    xdotool mousemove --sync $1 $2
-    sleep 0.2
-    xdotool click 1
-    sleep 0.5
+    import -window root -crop "1x1+$1+$2" -depth 8 rgb:- | od -An -tu1 | awk '{ print int(($1 + $2 + $3) / 3) }'
 }
 
-click_at $(design_point 915 23)          # B
-click_at $(design_point 734 23)          # the preset browser's grid button
+# What the steps below wait for, read from the screen. A lit A/B button is far brighter than the other;
+# the open browser darkens the editor (the "Get PRO" button); the factory preset cards carry a light dot
+# where "+ Save Current" is plain card; the name field shows its light focus outline while it takes typing.
+a_is_lit() { (( $(screen_level $(design_point 874 14)) > $(screen_level $(design_point 904 14)) + 40 )); }
+b_is_lit() { (( $(screen_level $(design_point 904 14)) > $(screen_level $(design_point 874 14)) + 40 )); }
+editor_is_darkened() { (( $(screen_level $(design_point 796 22)) < get_pro_level - 40 )); }
+editor_is_clear() { ! editor_is_darkened; }
+first_card_has_dot() { (( $(screen_level $(editor_point 233 120)) > 100 )); }
+first_card_is_plain() { ! first_card_has_dot; }
+name_field_is_focused() { (( $(screen_level $(editor_point 268 270)) > 100 )); }
+name_field_is_gone() { ! name_field_is_focused; }
+preset_file="$XDG_CONFIG_HOME/Orvex/TALVEN EQ Free/UserPresets.xml"
+preset_is_saved() { grep -qs "\"$preset_name\"" "$preset_file"; }
 
+# The editor settles its size over its first timer ticks; the clicks below are placed for this size.
 # The browser works in window pixels, centred: its card is (30, 30) from the editor's corner at this size.
-[[ $editor_width -eq 972 ]] || fail "unexpected editor width $editor_width"
+# A fresh session shows A live.
+editor_is_ready() { read_editor_geometry && (( editor_width == 972 )) && a_is_lit; }
+wait_for "the editor did not settle 972 pixels wide with A live" editor_is_ready
+get_pro_level="$(screen_level $(design_point 796 22))"
+
+click_at() { xdotool mousemove --sync $1 $2 click 1; }
+
+click_at $(design_point 915 23)          # B
+wait_for "B did not light" b_is_lit
+click_at $(design_point 734 23)          # the preset browser's grid button
+wait_for "the preset browser did not open" editor_is_darkened
 click_at $(editor_point 125 143)         # "My Presets"
+wait_for "\"My Presets\" did not show" first_card_is_plain
 click_at $(editor_point 325 137)         # "+ Save Current"
+wait_for "the preset name field did not take focus" name_field_is_focused
 xdotool type --delay 60 "$preset_name"
 xdotool key Return
-sleep 1
+wait_for "the preset file did not get \"$preset_name\"" preset_is_saved
+wait_for "the name field stayed open after Return" name_field_is_gone
+wait_for "the saved preset's card did not show" first_card_has_dot
 click_at $(editor_point 916 56)          # the browser's close button
+wait_for "the preset browser did not close" editor_is_clear
 
 import -window root "$work/screen.png"
 import -window root -depth 8 "ppm:$work/screen.ppm"   # the same screen, plain for reading pixels below
 
 x11 close "$window"
-for _ in $(seq 100); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2> /dev/null && fail "the app did not quit on the window-close request"
+app_has_quit() { ! kill -0 "$app_pid" 2> /dev/null; }
+wait_for "the app did not quit on the window-close request" app_has_quit
 wait "$app_pid" || fail "the app exited with an error"
 app_pid=""
 grep -q "JUCE Assertion failure" "$work/app.log" && fail "JUCE assertions while the app ran"
@@ -151,7 +192,6 @@ if [[ -n "${TALVEN_E2E_OUT:-}" ]]; then
 fi
 
 # 1. The preset file holds the saved preset.
-preset_file="$XDG_CONFIG_HOME/Orvex/TALVEN EQ Free/UserPresets.xml"
 [[ -f "$preset_file" ]] || fail "no preset file at $preset_file"
 [[ -n "${TALVEN_E2E_OUT:-}" ]] && cp "$preset_file" "$TALVEN_E2E_OUT/"
 grep -q "\"$preset_name\"" "$preset_file" || fail "the preset file lacks \"$preset_name\""

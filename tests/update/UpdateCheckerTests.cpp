@@ -76,7 +76,7 @@ TEST_F (UpdateCheckerOverHttp, givesNoAnswerForDocumentsThatAreNotAValidNewerMan
     padded.body.append (juce::String::repeatedString (" ", 70000).toRawUTF8(), 70000);
 
     const std::pair<const char*, LocalHttpServer::Reply> cases[] = {
-        { "same version", LocalHttpServer::text (manifestFor ("1.0.4")) },
+        { "same version", LocalHttpServer::text (manifestFor (UpdateChecker::runningVersion)) },
         { "schema 3", LocalHttpServer::text (manifestFor ("1.0.5", "3")) },
         { "404 page", LocalHttpServer::text ("<html>Not Found</html>", 404) },
         { "500 with a manifest body", LocalHttpServer::text (manifestFor ("1.0.5"), 500) },
@@ -234,7 +234,7 @@ TEST_F (UpdateCheckerTestMode, notesVariableSetButEmptyGivesEmptyNotes)
 
 TEST_F (UpdateCheckerTestMode, runningVersionGivesNoUpdate)
 {
-    const auto answer = answerWith ("1.0.4", std::nullopt);
+    const auto answer = answerWith (UpdateChecker::runningVersion, std::nullopt);
     EXPECT_FALSE (answer.hasUpdate);
     EXPECT_EQ (server.getRequestCount(), 0);
 }
