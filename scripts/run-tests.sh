@@ -5,6 +5,9 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/preamble.sh"
 
+echo "== Folder layering: no include of src/ runs upward"
+python3 scripts/show-layer-includes.py src
+
 echo "== Build and test (RelWithDebInfo, JUCE assertions on)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEN_LOG_ASSERTIONS=ON > /dev/null
 flock "$build_lock" cmake --build build
