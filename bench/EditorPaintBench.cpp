@@ -13,6 +13,8 @@
 
 #include <random>
 
+namespace talven
+{
 namespace
 {
 constexpr int graphWidth = 938, graphHeight = 362;
@@ -155,9 +157,12 @@ void printRatiosToFill (const BestTimeReporter::BestTimes& best)
     }
 }
 } // namespace
+} // namespace talven
 
 int main (int argc, char** argv)
 {
+    using namespace talven;
+
     BestTimeReporter reporter (1.0, 1.0e3, printRatiosToFill);
     return runBenchmarks (argc, argv, reporter);
 }

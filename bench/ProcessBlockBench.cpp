@@ -10,6 +10,8 @@
 
 #include <iostream>
 
+namespace talven
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -183,9 +185,12 @@ void printRatiosToReference (const BestTimeReporter::BestTimes& best)
         std::cout << "  " << name << ": " << nsPerFrame << " ns, " << nsPerFrame / reference->second << "x\n";
 }
 } // namespace
+} // namespace talven
 
 int main (int argc, char** argv)
 {
+    using namespace talven;
+
     BestTimeReporter reporter ((double) blockSize, 1.0e9, printRatiosToReference);
     return runBenchmarks (argc, argv, reporter);
 }

@@ -2,8 +2,10 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+namespace talven
+{
 /** The analyser display's choices kept in the per-instance settings tree and saved with the session. */
-namespace talven::analyserDisplay
+namespace analyserDisplay
 {
 /** True when the tree says the analyser shows the signal after the equaliser; true when it says nothing. */
 bool showsPost (const juce::ValueTree& settings);
@@ -14,4 +16,5 @@ void setShowsPost (juce::ValueTree& settings, bool showPost);
 /** Writes this edition's fixed analyser settings over whatever the tree holds, without undo: 2048-point
     transform, standard speed, no peak trace. */
 void writeFixedSettings (juce::ValueTree& settings);
-} // namespace talven::analyserDisplay
+} // namespace analyserDisplay
+} // namespace talven

@@ -1,7 +1,9 @@
 #pragma once
 
+namespace talven
+{
 /** Every web address of the product, in one place. All are fixed https:// addresses. */
-namespace talven::links
+namespace links
 {
 /** The maker's web site. */
 inline constexpr const char* makerSite = "https://www.orvex.audio/orvexaudio/";
@@ -14,4 +16,5 @@ inline constexpr const char* shopPage = "https://www.orvex.audio/orvexaudio/shop
 
 /** The update manifest on the maker's static file host. */
 inline constexpr const char* updateManifest = "https://files.orvex.audio/orvexworks/talven-updates/main/latest.json";
-} // namespace talven::links
+} // namespace links
+} // namespace talven

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace talven
+{
 namespace
 {
 constexpr int outputGainSlot = EqEngine::numStages;
@@ -315,3 +317,4 @@ double EqEngine::magnitudeDbAt (double frequency) const noexcept
 
     return juce::Decibels::gainToDecibels (std::sqrt (power) * outputGain);
 }
+} // namespace talven

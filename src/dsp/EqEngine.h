@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace talven
+{
 /** The equaliser's filter chain: high-pass cascade (four sections), three bell bands, low-pass cascade
     (four sections), then the output gain, for one or two channels.
 
@@ -96,3 +98,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (EqEngine)
 };
+} // namespace talven

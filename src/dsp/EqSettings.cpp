@@ -1,5 +1,7 @@
 #include "dsp/EqSettings.h"
 
+namespace talven
+{
 bool BandSettings::operator== (const BandSettings& other) const noexcept
 {
     return frequency == other.frequency
@@ -19,3 +21,4 @@ bool EqSettings::operator== (const EqSettings& other) const noexcept
         && lowPassEnabled == other.lowPassEnabled
         && outputGainDb == other.outputGainDb;
 }
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace talven
+{
 /** One band's snapshot: a bell filter at frequency (Hz) with gainDb and q, applied only when enabled. */
 struct BandSettings
 {
@@ -36,3 +38,4 @@ struct EqSettings
     bool operator== (const EqSettings& other) const noexcept;
     bool operator!= (const EqSettings& other) const noexcept { return ! operator== (other); }
 };
+} // namespace talven

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace talven
+{
 // Wider vectors are picked at run time on x86-64. MinGW's GCC cannot align the stack for spilled 32-byte
 // vectors, so Windows builds keep to the portable path.
 #if (defined (__x86_64__) || defined (__i386__)) && ! defined (_WIN32) && (defined (__GNUC__) || defined (__clang__))
@@ -567,3 +569,4 @@ void LaneKernel::run (float* left, float* right, int numSamples) noexcept
     if (gliding)
         endRun (numSamples);
 }
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace talven
+{
 /** Runs the chain's eleven sections over one or two channels, all sections at once: lane 2k + c holds section
     k of channel c, and at step t section k works on sample t - k, the one section k - 1 finished the step
     before. Each section's second-order part runs in direct form I, v = b0·x + rest with
@@ -99,3 +101,4 @@ private:
     Instructions instructions;
     Function function;
 };
+} // namespace talven

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace talven
+{
 bool SectionDesign::operator== (const SectionDesign& other) const noexcept
 {
     return b0 == other.b0 && b1 == other.b1 && b2 == other.b2 && a1 == other.a1 && a2 == other.a2
@@ -122,3 +124,4 @@ SectionDesign SectionDesign::transparentLimit() const noexcept
     design.wet = 1.0;
     return design;
 }
+} // namespace talven

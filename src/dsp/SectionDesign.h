@@ -1,5 +1,7 @@
 #pragma once
 
+namespace talven
+{
 /** One stage of the chain: a second-order section B(z)/A(z) (b0 + b1/z + b2/z²) / (1 + a1/z + a2/z²) whose
     output is mixed with its input, y = dry·x + wet·B/A·x. Cut sections use dry 0 and wet 1 (a section fading out
     moves to the reverse, passing its input while its filter keeps running); a bell is its input plus a weighted
@@ -42,3 +44,4 @@ struct SectionDesign
         fits it, and gliding from it to the cut sweeps the corner up from the bottom of the band. */
     SectionDesign transparentLimit() const noexcept;
 };
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace talven
+{
 SpectrumAnalyser::SpectrumAnalyser()
 {
     smoothedDb.fill (floorDb);
@@ -67,3 +69,4 @@ void SpectrumAnalyser::computeFrame (bool usePost) noexcept
         smoothed += (level - smoothed) * (level > smoothed ? riseCoefficient : fallCoefficient);
     }
 }
+} // namespace talven

@@ -5,6 +5,8 @@
 #include <array>
 #include <atomic>
 
+namespace talven
+{
 /** Feeds the analyser display: the audio thread appends the mono sum of the signal before ("PRE") and after
     ("POST") the equaliser to two lock-free rings; the response graph turns the newest samples of one ring
     into a smoothed magnitude spectrum in dB.
@@ -64,3 +66,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SpectrumAnalyser)
 };
+} // namespace talven

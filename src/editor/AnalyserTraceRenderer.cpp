@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+namespace talven
+{
 namespace
 {
 using Point = juce::Point<float>;
@@ -400,3 +402,4 @@ void AnalyserTraceRenderer::blendStroke (juce::Image& frame, juce::Colour lineCo
         }
     }
 }
+} // namespace talven

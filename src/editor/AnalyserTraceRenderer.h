@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace talven
+{
 /** Draws the analyser's trace over a fixed RGB background: the area under a polyline down to a bottom edge
     filled in one colour, then the polyline stroked in another.
 
@@ -64,3 +66,4 @@ private:
     std::vector<float> edgeCoverage;         // per row of one column: the fill's coverage where its edge passes
     std::vector<juce::uint8> strokeLevels;   // per pixel of the extent, as 0 … 255
 };
+} // namespace talven

@@ -5,6 +5,8 @@
 #include "editor/Palette.h"
 #include "editor/TalvenScaledEditor.h"
 
+namespace talven
+{
 namespace
 {
 constexpr float wheelQFactor = 0.5f;
@@ -12,7 +14,7 @@ constexpr float wheelQFactor = 0.5f;
 juce::RangedAudioParameter& bandParameter (juce::AudioProcessorValueTreeState& tree, int bandNumber,
                                            const char* suffix)
 {
-    auto* parameter = tree.getParameter (talven::bandParameterId (bandNumber, suffix));
+    auto* parameter = tree.getParameter (bandParameterId (bandNumber, suffix));
     jassert (parameter != nullptr);   // every band has all four parameters
     return *parameter;
 }
@@ -31,10 +33,10 @@ BandNode::BandNode (juce::AudioProcessorValueTreeState& tree, GraphComponent& ow
     : graph (owner),
       bandNumber (band),
       colour (bandColour),
-      frequencyParam (bandParameter (tree, band, talven::BandSuffix::frequency)),
-      gainParam (bandParameter (tree, band, talven::BandSuffix::gain)),
-      qParam (bandParameter (tree, band, talven::BandSuffix::q)),
-      enableParam (bandParameter (tree, band, talven::BandSuffix::enable))
+      frequencyParam (bandParameter (tree, band, BandSuffix::frequency)),
+      gainParam (bandParameter (tree, band, BandSuffix::gain)),
+      qParam (bandParameter (tree, band, BandSuffix::q)),
+      enableParam (bandParameter (tree, band, BandSuffix::enable))
 {
     // Keeps the editor shell's own right-click menu away from the node's.
     getProperties().set (TalvenScaledEditor::handlesRightClickProperty, true);
@@ -176,16 +178,17 @@ void BandNode::paint (juce::Graphics& g)
     const auto w = (float) juce::jmax (getWidth() - 4, 0);
     const auto h = (float) juce::jmax (getHeight() - 4, 0);
 
-    g.setColour (talven::Palette::handleShadow);
+    g.setColour (Palette::handleShadow);
     g.fillEllipse (2.0f, 3.0f, w, h);
 
     g.setColour (enabled ? colour : colour.withAlpha ((juce::uint8) 89));
     g.fillEllipse (2.0f, 2.0f, w, h);
 
-    g.setColour (enabled ? talven::Palette::handleRing : talven::Palette::handleRingOff);
+    g.setColour (enabled ? Palette::handleRing : Palette::handleRingOff);
     g.drawEllipse (2.0f, 2.0f, w, h, 1.5f);
 
-    g.setColour (enabled ? talven::Palette::text : talven::Palette::handleNumberOff);
+    g.setColour (enabled ? Palette::text : Palette::handleNumberOff);
     g.setFont (juce::Font ((float) getHeight() * 0.5f, juce::Font::bold));
     g.drawText (juce::String (bandNumber), getLocalBounds(), juce::Justification::centred, true);
 }
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace talven
+{
 class GraphComponent;
 
 /** The round, numbered handle of one band on the response graph. Dragging sets the band's frequency (from
@@ -62,3 +64,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandNode)
 };
+} // namespace talven

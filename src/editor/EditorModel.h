@@ -7,6 +7,8 @@
 #include "presets/PresetSelection.h"
 #include "presets/UserPresetStore.h"
 
+namespace talven
+{
 /** Everything the main editor asks of the plug-in instance it shows, so that the editor depends on these
     calls and not on the processor's members. Message thread only. */
 class EditorModel
@@ -42,3 +44,4 @@ public:
     virtual void undo() = 0;
     virtual void redo() = 0;
 };
+} // namespace talven

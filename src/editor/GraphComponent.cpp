@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace talven
+{
 namespace
 {
 constexpr double fallbackSampleRate = 48000.0;
@@ -34,7 +36,7 @@ constexpr int levelLines[] { 12, 6, 0, -6, -12, -18 };
 
 int toInt (float value) { return (int) value; }
 
-const juce::String& analyserSwitchId() { return talven::parameterId (talven::ParamIndex::analyzerEnable); }
+const juce::String& analyserSwitchId() { return parameterId (ParamIndex::analyzerEnable); }
 } // namespace
 
 GraphComponent::GraphComponent (GraphSource& sourceToShow)
@@ -45,19 +47,19 @@ GraphComponent::GraphComponent (GraphSource& sourceToShow)
     for (int band = 1; band <= (int) bandNodes.size(); ++band)
     {
         auto& node = bandNodes[(size_t) (band - 1)];
-        node = std::make_unique<BandNode> (parameters, *this, band, talven::Palette::bandColour (band - 1));
+        node = std::make_unique<BandNode> (parameters, *this, band, Palette::bandColour (band - 1));
         addAndMakeVisible (*node);
     }
 
-    analyserToggle.setColour (juce::ToggleButton::tickColourId, talven::Palette::neutralAccent);
+    analyserToggle.setColour (juce::ToggleButton::tickColourId, Palette::neutralAccent);
     addAndMakeVisible (analyserToggle);
     analyserAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         parameters, analyserSwitchId(), analyserToggle);
 
     usePost = source.isAnalyserShowingPost();
     sourceButton.setButtonText (usePost ? "POST" : "PRE");
-    sourceButton.setColour (juce::TextButton::buttonColourId, talven::Palette::comboFill);
-    sourceButton.setColour (juce::TextButton::textColourOffId, talven::Palette::caption);
+    sourceButton.setColour (juce::TextButton::buttonColourId, Palette::comboFill);
+    sourceButton.setColour (juce::TextButton::textColourOffId, Palette::caption);
     sourceButton.onClick = [this] { toggleSource(); };
     addAndMakeVisible (sourceButton);
     repaint();
@@ -140,14 +142,14 @@ void GraphComponent::layoutNodes()
     for (int band = 1; band <= (int) bandNodes.size(); ++band)
     {
         auto& node = *bandNodes[(size_t) (band - 1)];
-        const auto enabled = parameterIsOn (talven::bandParameterId (band, talven::BandSuffix::enable));
+        const auto enabled = parameterIsOn (bandParameterId (band, BandSuffix::enable));
         node.setVisible (enabled);
 
         if (! enabled)
             continue;
 
         // The node rides the combined curve, not its own band's gain.
-        const auto frequencyId = talven::bandParameterId (band, talven::BandSuffix::frequency);
+        const auto frequencyId = bandParameterId (band, BandSuffix::frequency);
         const auto frequency = source.getParameterState().getRawParameterValue (frequencyId)->load();
         const auto x = frequencyToX (frequency);
         const auto y = responseDbToY ((float) responseEngine.magnitudeDbAt (frequency));
@@ -200,10 +202,10 @@ void GraphComponent::paint (juce::Graphics& g)
 
     drawLayer (g, *layer);
 
-    g.setColour (talven::Palette::text);
+    g.setColour (Palette::text);
     g.strokePath (curvePath, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 
-    g.setColour (talven::Palette::frame);
+    g.setColour (Palette::frame);
     g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0), (float) juce::jmax (getHeight() - 1, 0),
                             cornerSize, 1.0f);
 }
@@ -239,10 +241,10 @@ void GraphComponent::refreshStaticLayer (float scale)
     staticLayer = juce::Image (juce::Image::RGB, width, height, false);
     juce::Graphics layer (staticLayer);
     layer.addTransform (juce::AffineTransform::scale (scale));
-    layer.fillAll (talven::Palette::graphBackground);
+    layer.fillAll (Palette::graphBackground);
     paintGrid (layer);
     paintBandTint (layer, key.settings);
-    analyserTrace.setBackground (staticLayer, talven::Palette::analyserFill);
+    analyserTrace.setBackground (staticLayer, Palette::analyserFill);
 }
 
 void GraphComponent::drawLayer (juce::Graphics& g, const juce::Image& layer) const
@@ -265,13 +267,13 @@ void GraphComponent::paintGrid (juce::Graphics& g) const
 {
     const auto& area = plotArea;
 
-    g.setColour (talven::Palette::frequencyGrid);
+    g.setColour (Palette::frequencyGrid);
 
     if (area.getHeight() > 0.0f)
         for (const auto frequency : gridFrequencies)
             g.fillRect ((float) toInt (frequencyToX (frequency)), area.getY(), 1.0f, area.getHeight());
 
-    g.setColour (talven::Palette::caption);
+    g.setColour (Palette::caption);
     g.setFont (juce::Font (labelFontHeight));
 
     for (const auto& label : frequencyLabels)
@@ -286,12 +288,12 @@ void GraphComponent::paintGrid (juce::Graphics& g) const
     {
         const auto ly = toInt (responseDbToY ((float) decibels));
 
-        g.setColour (decibels == 0 ? talven::Palette::zeroDbLine : talven::Palette::levelGrid);
+        g.setColour (decibels == 0 ? Palette::zeroDbLine : Palette::levelGrid);
 
         if (area.getWidth() > 0.0f)
             g.fillRect (area.getX(), (float) ly, area.getWidth(), 1.0f);
 
-        g.setColour (talven::Palette::caption);
+        g.setColour (Palette::caption);
         g.drawText (juce::String (decibels), juce::Rectangle<int> (toInt (area.getX()) + 2, ly - 14, 30, 14),
                     juce::Justification::centredLeft, true);
     }
@@ -352,7 +354,7 @@ void GraphComponent::paintBandTint (juce::Graphics& g, const EqSettings& setting
 
     for (size_t band = 0; band < settings.bands.size(); ++band)
         if (settings.bands[band].enabled)
-            entries.push_back ({ settings.bands[band].frequency, talven::Palette::bandColour ((int) band) });
+            entries.push_back ({ settings.bands[band].frequency, Palette::bandColour ((int) band) });
 
     std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.frequency < b.frequency; });
 
@@ -395,6 +397,7 @@ void GraphComponent::drawAnalyserOverStaticLayer()
         analyserPoints.push_back ({ x * scale, analyserDbToY (levels[(size_t) k]) * scale });
     }
 
-    analyserTrace.render (analyserFrame, analyserPoints, plotArea.getBottom() * scale, talven::Palette::analyserLine,
+    analyserTrace.render (analyserFrame, analyserPoints, plotArea.getBottom() * scale, Palette::analyserLine,
                           analyserLineThickness * scale);
 }
+} // namespace talven

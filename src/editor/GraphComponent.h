@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+namespace talven
+{
 /** The response graph: a 20 Hz … 20 kHz log axis against +18 … −24 dB, with grid and labels, the whole
     chain's response as a white curve (evaluated by an EqEngine of its own, so it shows exactly what the
     audio path computes), the area under it tinted per band, the PRE or POST spectrum behind it, one
@@ -102,7 +104,8 @@ private:
     AnalyserTraceRenderer analyserTrace;
     std::vector<juce::Point<float>> analyserPoints;
     std::vector<float> curveY;   // the curve's y at each whole column of the plot, from its left edge
-    talven::OnScreenTimer timer { *this, tickMilliseconds, [this] { tick(); } };
+    OnScreenTimer timer { *this, tickMilliseconds, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphComponent)
 };
+} // namespace talven

@@ -5,6 +5,8 @@
 #include "dsp/EqSettings.h"
 #include "dsp/SpectrumAnalyser.h"
 
+namespace talven
+{
 /** What the response graph reads of the plug-in: its parameters (the band handles and the analyser switch
     attach to them), the settings snapshot the audio path filters with, the sample rate, the analyser the
     audio thread feeds, and which side of the equaliser the analyser shows. Message thread only. */
@@ -24,3 +26,4 @@ public:
     /** Remembers the choice with the session; not an undo step. */
     virtual void setAnalyserShowingPost (bool showPost) = 0;
 };
+} // namespace talven

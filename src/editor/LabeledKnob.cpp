@@ -2,6 +2,8 @@
 
 #include "editor/Palette.h"
 
+namespace talven
+{
 namespace
 {
 constexpr int valueBoxWidth = 62;
@@ -22,8 +24,8 @@ LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& state, const juce:
 
     label.setText (caption, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
-    label.setColour (juce::Label::textColourId, talven::Palette::caption);
-    label.setFont (juce::Font (talven::Palette::knobCaptionFontHeight, juce::Font::plain));
+    label.setColour (juce::Label::textColourId, Palette::caption);
+    label.setFont (juce::Font (Palette::knobCaptionFontHeight, juce::Font::plain));
     addAndMakeVisible (label);
 
     if (state.getParameter (parameterID) != nullptr)
@@ -47,3 +49,4 @@ void LabeledKnob::parentHierarchyChanged()
 {
     sendLookAndFeelChange();
 }
+} // namespace talven

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace talven
+{
 /** A rotary knob with its caption above and an editable value box below, attached to one parameter of
     the processor's state by ID. An ID the state does not have leaves the knob unattached: it still
     turns, but changes nothing.
@@ -34,3 +36,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabeledKnob)
 };
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include "editor/Palette.h"
 
+namespace talven
+{
 namespace
 {
 constexpr float meterRangeDb = LevelMeter::topDb - LevelMeter::silenceDb;
@@ -143,7 +145,7 @@ void LevelMeter::paint (juce::Graphics& g)
 {
     const auto layout = computeLayout ((float) getWidth(), (float) getHeight());
 
-    g.setColour (talven::Palette::panel);
+    g.setColour (Palette::panel);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
 
     paintScale (g, layout);
@@ -166,10 +168,10 @@ void LevelMeter::paintScale (juce::Graphics& g, const Layout& layout) const
     {
         const auto y = area.getY() + area.getHeight() * levelToProportion ((float) mark);
 
-        g.setColour (talven::Palette::comboOutline);
+        g.setColour (Palette::comboOutline);
         g.fillRect (tickLeft, std::floor (y), tickWidth, 1.0f);
 
-        g.setColour (talven::Palette::caption);
+        g.setColour (Palette::caption);
         g.drawText (juce::String (mark), juce::Rectangle<float> (6.0f, y - 7.0f, layout.scaleColumn.getWidth(), 14.0f),
                     juce::Justification::centredRight, false);
     }
@@ -180,17 +182,17 @@ void LevelMeter::paintBars (juce::Graphics& g, const Layout& layout) const
     for (size_t i = 0; i < (size_t) numChannels; ++i)
     {
         const auto& bar = layout.bars[i];
-        g.setColour (talven::Palette::meterBar);
+        g.setColour (Palette::meterBar);
         g.fillRoundedRectangle (bar, 2.0f);
 
         if (level[i] <= silenceDb)
             continue;
 
         const auto yLevel = bar.getY() + bar.getHeight() * levelToProportion (level[i]);
-        juce::ColourGradient gradient (talven::Palette::meterGreen, 0.0f, bar.getBottom(), talven::Palette::alert, 0.0f,
+        juce::ColourGradient gradient (Palette::meterGreen, 0.0f, bar.getBottom(), Palette::alert, 0.0f,
                                        bar.getY(), false);
-        gradient.addColour (0.55, talven::Palette::meterGreen);
-        gradient.addColour (0.78, talven::Palette::meterAmber);
+        gradient.addColour (0.55, Palette::meterGreen);
+        gradient.addColour (0.78, Palette::meterAmber);
         g.setGradientFill (gradient);
         g.fillRoundedRectangle (bar.withTop (yLevel), 2.0f);
     }
@@ -198,7 +200,7 @@ void LevelMeter::paintBars (juce::Graphics& g, const Layout& layout) const
 
 void LevelMeter::paintPeakLines (juce::Graphics& g, const Layout& layout) const
 {
-    g.setColour (talven::Palette::softWhite);
+    g.setColour (Palette::softWhite);
 
     for (size_t i = 0; i < (size_t) numChannels; ++i)
     {
@@ -214,7 +216,7 @@ void LevelMeter::paintPeakLines (juce::Graphics& g, const Layout& layout) const
 
 void LevelMeter::paintTexts (juce::Graphics& g, const Layout& layout) const
 {
-    g.setColour (talven::Palette::caption);
+    g.setColour (Palette::caption);
     g.setFont (juce::Font (12.0f, juce::Font::bold));
 
     for (const auto& [group, title] : { std::pair (layout.inGroup, "IN"), std::pair (layout.outGroup, "OUT") })
@@ -223,7 +225,7 @@ void LevelMeter::paintTexts (juce::Graphics& g, const Layout& layout) const
                     juce::Justification::centred, false);
     }
 
-    g.setColour (talven::Palette::text);
+    g.setColour (Palette::text);
     g.setFont (juce::Font (13.0f, juce::Font::bold));
 
     for (const auto& [column, readout] : { std::pair (layout.inColumn, &inReadout), std::pair (layout.outColumn, &outReadout) })
@@ -232,3 +234,4 @@ void LevelMeter::paintTexts (juce::Graphics& g, const Layout& layout) const
         g.drawFittedText (readout->getText(), area.toNearestInt(), juce::Justification::centred, 1, 0.85f);
     }
 }
+} // namespace talven

@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace talven
+{
 /** The IN/OUT meter: two groups of left/right bars on a +6 … −48 dB scale, with peak-hold lines and a
     held numeric peak per group. It polls its MeterSource every 33 ms: levels rise at once and fall by 20 %
     of their distance per tick; peaks hold for 30 ticks, then fall.
@@ -77,7 +79,8 @@ private:
     std::array<float, numChannels> peak;
     std::array<int, numChannels> hold {};
     LevelReadout inReadout, outReadout;
-    talven::OnScreenTimer timer { *this, tickMilliseconds, [this] { tick(); } };
+    OnScreenTimer timer { *this, tickMilliseconds, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include "editor/Palette.h"
 
+namespace talven
+{
 namespace
 {
 constexpr float nameFontHeight = 13.0f;
@@ -77,14 +79,14 @@ void PresetCard::paint (juce::Graphics& g)
 {
     const auto b = (float) juce::jmax (getWidth() - 8, 0);
     const auto d = (float) juce::jmax (getHeight() - 8, 0);
-    const auto body = addCard ? talven::Palette::addCard : talven::Palette::presetCard;
+    const auto body = addCard ? Palette::addCard : Palette::presetCard;
 
     g.setColour (hovered ? body.brighter (0.1f) : body);
     g.fillRoundedRectangle (4.0f, 4.0f, b, d, bodyCorner);
 
     if (addCard)
     {
-        g.setColour (talven::Palette::caption);
+        g.setColour (Palette::caption);
         g.drawRoundedRectangle (4.5f, 4.5f, juce::jmax (b - 1.0f, 0.0f), juce::jmax (d - 1.0f, 0.0f), bodyCorner, 1.0f);
     }
     else
@@ -96,13 +98,13 @@ void PresetCard::paint (juce::Graphics& g)
 
     if (notOnDisk)
     {
-        g.setColour (talven::Palette::alert);
+        g.setColour (Palette::alert);
         g.setFont (juce::Font (notOnDiskFontHeight, juce::Font::bold));
         g.drawText (notOnDiskText, juce::Rectangle<int> (32, 18, juce::jmax (getWidth() - 32 - deleteZoneSize, 0), 16),
                     juce::Justification::centredLeft, true);
     }
 
-    g.setColour (addCard ? talven::Palette::softWhite : talven::Palette::text);
+    g.setColour (addCard ? Palette::softWhite : Palette::text);
     g.setFont (juce::Font (nameFontHeight, juce::Font::bold));
     g.drawText (name, juce::Rectangle<int> (10, 8, juce::jmax (getWidth() - 20, 0), juce::jmax (getHeight() - 16, 0)),
                 juce::Justification::centredBottom, true);
@@ -119,7 +121,7 @@ void PresetCard::paintDeleteCross (juce::Graphics& g) const
 
     if (overDelete)
     {
-        g.setColour (talven::Palette::alert);
+        g.setColour (Palette::alert);
         g.fillEllipse (v + 6.0f, 6.0f, juce::jmax (s - 12.0f, 0.0f), juce::jmax (t - 12.0f, 0.0f));
     }
 
@@ -127,7 +129,8 @@ void PresetCard::paintDeleteCross (juce::Graphics& g) const
     const auto right = left + juce::jmax (s - 24.0f, 0.0f);
     const auto bottom = 12.0f + juce::jmax (t - 24.0f, 0.0f);
 
-    g.setColour (overDelete ? talven::Palette::text : talven::Palette::deleteCross);
+    g.setColour (overDelete ? Palette::text : Palette::deleteCross);
     g.drawLine (left, 12.0f, right, bottom, 2.0f);
     g.drawLine (left, bottom, right, 12.0f, 2.0f);
 }
+} // namespace talven

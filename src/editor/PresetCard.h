@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace talven
+{
 /** One card of the preset browser's grid: a factory or user preset with its accent strip and dot, or
     the "+ Save Current" card. A deletable card has a delete cross in its top-right corner.
 
@@ -58,3 +60,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetCard)
 };
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include "presets/FactoryPresets.h"
 
+namespace talven
+{
 PresetComboBox::~PresetComboBox() = default;
 
 void PresetComboBox::showPopup()
@@ -37,8 +39,6 @@ void PresetComboBox::showPopup()
                         });
 }
 
-namespace talven
-{
 namespace
 {
 /** The box's own text label: the only way to show a text that is not an item's without ComboBox::setText

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace talven
+{
 /** The header's preset box: factory presets, then (after a separator) the user's presets. Its popup
     lets the user pick the entry that is already current, which reports onReselect instead of a change,
     so the editor can load that preset again and discard edits.
@@ -28,8 +30,6 @@ public:
     std::function<void()> onReselect;
 };
 
-namespace talven
-{
 /** Replaces the box's items, without notification: the factory presets, a separator when there are user
     presets, then the user presets by their position in that list. Entries with empty names are left out. */
 void fillPresetBox (juce::ComboBox& box, const juce::StringArray& userPresetNames);

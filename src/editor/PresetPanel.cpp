@@ -4,6 +4,8 @@
 #include "presets/FactoryPresets.h"
 #include "presets/UserPresetStore.h"
 
+namespace talven
+{
 const juce::String PresetPanel::titleText { "Presets" };
 const juce::String PresetPanel::userCategoryName { "My Presets" };
 const juce::String PresetPanel::addCardText { "+ Save Current" };
@@ -51,10 +53,10 @@ PresetPanel::PresetPanel (UserPresetStore& presetStore) : store (presetStore)
 
     closeButton.onClick = [this] { setVisible (false); };
 
-    nameField.setColour (juce::TextEditor::backgroundColourId, talven::Palette::nameField);
-    nameField.setColour (juce::TextEditor::textColourId, talven::Palette::text);
-    nameField.setColour (juce::TextEditor::outlineColourId, talven::Palette::frame);
-    nameField.setColour (juce::TextEditor::focusedOutlineColourId, talven::Palette::nameFieldFocused);
+    nameField.setColour (juce::TextEditor::backgroundColourId, Palette::nameField);
+    nameField.setColour (juce::TextEditor::textColourId, Palette::text);
+    nameField.setColour (juce::TextEditor::outlineColourId, Palette::frame);
+    nameField.setColour (juce::TextEditor::focusedOutlineColourId, Palette::nameFieldFocused);
     nameField.setJustification (juce::Justification::centredLeft);
     nameField.onReturnKey = [this] { commitNaming(); };
     nameField.onEscapeKey = [this] { cancelNaming(); };
@@ -90,7 +92,7 @@ void PresetPanel::parentHierarchyChanged()
     fileWatch.reset();
 
     if (owner != nullptr)
-        fileWatch = std::make_unique<talven::OnScreenTimer> (*owner, fileCheckIntervalMs, [this] { checkPresetFile(); });
+        fileWatch = std::make_unique<OnScreenTimer> (*owner, fileCheckIntervalMs, [this] { checkPresetFile(); });
 }
 
 void PresetPanel::checkPresetFile()
@@ -138,10 +140,10 @@ void PresetPanel::rebuildCategories()
     for (int i = 0; i < categories.size(); ++i)
     {
         auto* button = categoryButtons.add (std::make_unique<juce::TextButton> (categories[i]));
-        button->setColour (juce::TextButton::buttonColourId, talven::Palette::categoryButton);
-        button->setColour (juce::TextButton::buttonOnColourId, talven::Palette::categoryButtonOn);
-        button->setColour (juce::TextButton::textColourOffId, talven::Palette::caption);
-        button->setColour (juce::TextButton::textColourOnId, talven::Palette::text);
+        button->setColour (juce::TextButton::buttonColourId, Palette::categoryButton);
+        button->setColour (juce::TextButton::buttonOnColourId, Palette::categoryButtonOn);
+        button->setColour (juce::TextButton::textColourOffId, Palette::caption);
+        button->setColour (juce::TextButton::textColourOnId, Palette::text);
         button->onClick = [this, i]
         {
             if (juce::isPositiveAndBelow (i, categories.size()))
@@ -179,7 +181,7 @@ void PresetPanel::addUserCards()
 {
     for (const auto& name : store.getPresetNames())
     {
-        auto card = std::make_unique<PresetCard> (name, talven::Palette::userCardAccent, true, false);
+        auto card = std::make_unique<PresetCard> (name, Palette::userCardAccent, true, false);
         card->setNotOnDisk (! store.isOnDisk (name));
         card->onClick = [this, name] (const juce::MouseEvent&)
         {
@@ -211,7 +213,7 @@ void PresetPanel::addFactoryCards (int categoryIndex)
         if (factory[i].category != categories[categoryIndex])
             continue;
 
-        auto card = std::make_unique<PresetCard> (factory[i].name, talven::Palette::neutralAccent, false, false);
+        auto card = std::make_unique<PresetCard> (factory[i].name, Palette::neutralAccent, false, false);
         card->onClick = [this, index = (int) i] (const juce::MouseEvent&)
         {
             chooseAndClose ([this, index] { if (onFactoryPresetChosen) onFactoryPresetChosen (index); });
@@ -244,7 +246,7 @@ void PresetPanel::beginNaming()
     namingMode = true;
     setListVisible (false);
     nameField.clear();
-    nameField.setTextToShowWhenEmpty (namePromptText, talven::Palette::caption);
+    nameField.setTextToShowWhenEmpty (namePromptText, Palette::caption);
     saveButton.setButtonText (saveButtonText);
     nameField.setVisible (true);
     saveButton.setVisible (true);
@@ -359,31 +361,31 @@ void PresetPanel::paint (juce::Graphics& g)
     const auto layout = computeLayout();
     const auto card = layout.card;
 
-    g.fillAll (talven::Palette::presetScrim);
+    g.fillAll (Palette::presetScrim);
 
-    g.setColour (talven::Palette::presetBrowserCard);
+    g.setColour (Palette::presetBrowserCard);
     g.fillRoundedRectangle (card.toFloat(), (float) cardCorner);
-    g.setColour (talven::Palette::frame);
+    g.setColour (Palette::frame);
     g.drawRoundedRectangle ((float) card.getX() + 0.5f, (float) card.getY() + 0.5f,
                             (float) juce::jmax (card.getWidth() - 1, 0), (float) juce::jmax (card.getHeight() - 1, 0),
                             (float) cardCorner, 1.0f);
 
-    g.setColour (talven::Palette::text);
+    g.setColour (Palette::text);
     g.setFont (juce::Font (18.0f, juce::Font::bold));
     g.drawText (titleText, card.getX() + 20, card.getY() + 14, 300, 26, juce::Justification::centredLeft, true);
 
     if (! namingMode)
     {
-        g.setColour (talven::Palette::presetSeparator);
+        g.setColour (Palette::presetSeparator);
         g.fillRect (card.getX() + 176, layout.listArea.getY(), 1, layout.listArea.getHeight());
         return;
     }
 
-    g.setColour (talven::Palette::presetNamingCover);
+    g.setColour (Palette::presetNamingCover);
     g.fillRect (card.getX() + 2, card.getY() + 50, juce::jmax (card.getWidth() - 4, 0),
                 juce::jmax (juce::jmax (card.getHeight() - 48, 0) - 4, 0));
 
-    g.setColour (talven::Palette::text);
+    g.setColour (Palette::text);
     g.setFont (juce::Font (14.0f, juce::Font::bold));
     g.drawText (namePromptText, getWidth() / 2 - 220, getHeight() / 2 - 48, 440, 22,
                 juce::Justification::centredLeft, true);
@@ -434,3 +436,4 @@ void PresetPanel::layoutCards()
     const auto rows = (cards.size() + gridColumns - 1) / gridColumns;
     cardContainer.setSize (a, juce::jmax (viewport.getHeight(), rows * gridPitchY));
 }
+} // namespace talven

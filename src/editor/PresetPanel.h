@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+namespace talven
+{
 class UserPresetStore;
 
 /** The preset browser: a full-window overlay (window pixels, not scaled with the design canvas) with
@@ -106,7 +108,8 @@ private:
     juce::TextButton cancelButton { "X" };
     bool namingMode = false;
     SafePointer<juce::Component> fileWatchOwner;
-    std::unique_ptr<talven::OnScreenTimer> fileWatch;
+    std::unique_ptr<OnScreenTimer> fileWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPanel)
 };
+} // namespace talven

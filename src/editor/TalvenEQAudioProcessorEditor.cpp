@@ -6,9 +6,10 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
 
+namespace talven
+{
 namespace
 {
-using talven::Palette;
 
 const juce::String productTitle = "TALVEN EQ Free";
 constexpr int slotA = 0;
@@ -138,18 +139,18 @@ TalvenEQAudioProcessorEditor::TalvenEQAudioProcessorEditor (EditorModel& editorM
     addControl (undoButton, "undo");
     addControl (redoButton, "redo");
 
-    for (int band = 1; band <= talven::numBands; ++band)
+    for (int band = 1; band <= numBands; ++band)
         buildBandStrip (band);
 
-    buildFilterStrip (hpfStrip, Palette::highPassAccent, talven::ParamIndex::highPass, "HPF");
-    buildFilterStrip (lpfStrip, Palette::lowPassAccent, talven::ParamIndex::lowPass, "LPF");
+    buildFilterStrip (hpfStrip, Palette::highPassAccent, ParamIndex::highPass, "HPF");
+    buildFilterStrip (lpfStrip, Palette::lowPassAccent, ParamIndex::lowPass, "LPF");
     buildOutputSection();
 
     getProButton.setButtonText ("Get PRO");
     getProButton.setColour (juce::TextButton::buttonColourId, Palette::linkBlue);
     getProButton.setColour (juce::TextButton::textColourOffId, Palette::text);
     getProButton.setTooltip (fromUtf8 (u8"TALVEN EQ Pro：8バンド・Dynamic EQ・Mid/Side・Linear Phase 等を解放"));
-    getProButton.onClick = [this] { openLink (juce::URL (talven::links::fullEditionPage)); };
+    getProButton.onClick = [this] { openLink (juce::URL (links::fullEditionPage)); };
     addControl (getProButton, "getPro");
 
     initialiseScaling (0.9);
@@ -215,7 +216,7 @@ void TalvenEQAudioProcessorEditor::buildHeader()
 
     siteButton.setButtonText ("TALVEN");
     siteButton.setTooltip (fromUtf8 (u8"TALVEN のほかのプラグインを見る（公式サイトが開きます。無料版がそろっています）"));
-    siteButton.onClick = [this] { openLink (juce::URL (talven::links::makerSite)); };
+    siteButton.onClick = [this] { openLink (juce::URL (links::makerSite)); };
     addControl (siteButton, "site");
 
     presetsButton.onClick = [this]
@@ -245,36 +246,36 @@ void TalvenEQAudioProcessorEditor::buildBandStrip (int bandNumber)
     static const juce::StringArray names { "LOW", "MID", "HIGH" };
     auto& strip = bandStrips[(size_t) (bandNumber - 1)];
     const auto accent = Palette::bandColour (bandNumber - 1);
-    const auto id = [bandNumber] (const char* suffix) { return talven::bandParameterId (bandNumber, suffix); };
+    const auto id = [bandNumber] (const char* suffix) { return bandParameterId (bandNumber, suffix); };
 
-    strip.freqKnob = addKnob (id (talven::BandSuffix::frequency), "FREQ", accent);
-    strip.gainKnob = addKnob (id (talven::BandSuffix::gain), "GAIN", accent);
-    strip.qKnob = addKnob (id (talven::BandSuffix::q), "Q", accent);
-    addSwitch (strip.enableButton, accent, id (talven::BandSuffix::enable), strip.enableAttachment);
+    strip.freqKnob = addKnob (id (BandSuffix::frequency), "FREQ", accent);
+    strip.gainKnob = addKnob (id (BandSuffix::gain), "GAIN", accent);
+    strip.qKnob = addKnob (id (BandSuffix::q), "Q", accent);
+    addSwitch (strip.enableButton, accent, id (BandSuffix::enable), strip.enableAttachment);
     addSectionLabel (strip.nameLabel, names[bandNumber - 1], accent, Palette::sectionFontHeight,
                      juce::Justification::centredLeft, "band" + juce::String (bandNumber) + "_name");
 }
 
 void TalvenEQAudioProcessorEditor::buildFilterStrip (FilterStrip& strip, juce::Colour accent,
-                                                     talven::ParamIndex::CutFilter parameters, const juce::String& caption)
+                                                     ParamIndex::CutFilter parameters, const juce::String& caption)
 {
-    strip.freqKnob = addKnob (talven::parameterId (parameters.frequency), "FREQ", accent);
+    strip.freqKnob = addKnob (parameterId (parameters.frequency), "FREQ", accent);
 
-    const auto& slopeId = talven::parameterId (parameters.slope);
-    strip.slopeBox.addItemList (talven::slopeChoices(), 1);
+    const auto& slopeId = parameterId (parameters.slope);
+    strip.slopeBox.addItemList (slopeChoices(), 1);
     strip.slopeBox.setJustificationType (juce::Justification::centred);
     addControl (strip.slopeBox, slopeId);
     strip.slopeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
         model.getParameterState(), slopeId, strip.slopeBox);
 
-    addSwitch (strip.enableButton, accent, talven::parameterId (parameters.enable), strip.enableAttachment);
+    addSwitch (strip.enableButton, accent, parameterId (parameters.enable), strip.enableAttachment);
     addSectionLabel (strip.captionLabel, caption, accent, Palette::sectionFontHeight,
                      juce::Justification::centredLeft, caption.toLowerCase() + "_caption");
 }
 
 void TalvenEQAudioProcessorEditor::buildOutputSection()
 {
-    outputKnob = addKnob (talven::parameterId (talven::ParamIndex::outputGain), "GAIN", Palette::neutralAccent);
+    outputKnob = addKnob (parameterId (ParamIndex::outputGain), "GAIN", Palette::neutralAccent);
     addSectionLabel (outputLabel, "OUTPUT", Palette::caption, Palette::outputCaptionFontHeight,
                      juce::Justification::centred, "output_label");
 }
@@ -410,7 +411,7 @@ bool TalvenEQAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void TalvenEQAudioProcessorEditor::refreshPresetList()
 {
-    talven::fillPresetBox (presetBox, model.getUserPresets().getPresetNames());
+    fillPresetBox (presetBox, model.getUserPresets().getPresetNames());
     shownProgram = -99;
     shownUser = {};
     updatePresetDisplay();
@@ -421,12 +422,12 @@ void TalvenEQAudioProcessorEditor::updatePresetDisplay()
     const auto selection = model.getPresetSelection();
     shownProgram = selection.program;
     shownUser = selection.user;
-    talven::showPresetSelection (presetBox, selection);
+    showPresetSelection (presetBox, selection);
 }
 
 void TalvenEQAudioProcessorEditor::presetBoxChanged()
 {
-    talven::loadPresetBoxChoice (model, presetBox);
+    loadPresetBoxChoice (model, presetBox);
     updatePresetDisplay();
 }
 
@@ -477,3 +478,4 @@ void TalvenEQAudioProcessorEditor::updateABButtons()
     buttonB.setColour (juce::TextButton::buttonColourId, slot == slotA ? idle : liveSlot);
     copyButton.setButtonText (slot == slotA ? "A>B" : "B>A");
 }
+} // namespace talven

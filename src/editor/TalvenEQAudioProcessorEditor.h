@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+namespace talven
+{
 /** The plug-in's window: a header (title, UNDO/REDO, site link, preset stepping, preset box, preset
     browser button, "Get PRO", A/B comparison, INIT), the response graph with the IN/OUT meters beside it,
     and a bottom row of knob sections (high-pass, three bands, low-pass, output) on rounded panels. Over
@@ -81,7 +83,7 @@ private:
     void buildHeader();
     void buildComparison();
     void buildBandStrip (int bandNumber);
-    void buildFilterStrip (FilterStrip& strip, juce::Colour accent, talven::ParamIndex::CutFilter parameters,
+    void buildFilterStrip (FilterStrip& strip, juce::Colour accent, ParamIndex::CutFilter parameters,
                            const juce::String& caption);
     void buildOutputSection();
     void buildPresetPanel();
@@ -137,3 +139,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvenEQAudioProcessorEditor)
 };
+} // namespace talven

@@ -3,6 +3,8 @@
 #include "editor/Palette.h"
 #include "platform/JapaneseFont.h"
 
+namespace talven
+{
 namespace
 {
 constexpr float tooltipFontHeight = 13.0f;
@@ -13,7 +15,7 @@ juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colou
 {
     juce::AttributedString attributed;
     attributed.setJustification (juce::Justification::centred);
-    attributed.append (text, talven::platform::fontWithGlyphsFor (juce::Font (tooltipFontHeight, juce::Font::bold), text),
+    attributed.append (text, platform::fontWithGlyphsFor (juce::Font (tooltipFontHeight, juce::Font::bold), text),
                        colour);
 
     juce::TextLayout layout;
@@ -28,7 +30,6 @@ constexpr float knobStrokeWidth = 3.0f;
 
 TalvenKnobLookAndFeel::TalvenKnobLookAndFeel()
 {
-    using talven::Palette;
     setColour (juce::Slider::textBoxTextColourId, Palette::text);
     setColour (juce::Slider::textBoxOutlineColourId, Palette::valueBoxOutline);
     setColour (juce::ComboBox::backgroundColourId, Palette::comboFill);
@@ -50,7 +51,7 @@ void TalvenKnobLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleBut
     const auto t = juce::jmax (1.4f, s * 0.09f);
 
     g.setColour (button.getToggleState() ? button.findColour (juce::ToggleButton::tickColourId)
-                                         : talven::Palette::switchOff);
+                                         : Palette::switchOff);
 
     // The ring's gap is centred on twelve o'clock, where the stem stands.
     juce::Path ring;
@@ -94,7 +95,7 @@ void TalvenKnobLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto text = label.getText();
 
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-    g.setFont (fitFontToWidth (talven::platform::fontWithGlyphsFor (label.getFont(), text), text, area.getWidth()));
+    g.setFont (fitFontToWidth (platform::fontWithGlyphsFor (label.getFont(), text), text, area.getWidth()));
     g.drawText (text, area, label.getJustificationType(), false);
 
     g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
@@ -120,25 +121,25 @@ void TalvenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
         return path;
     };
 
-    g.setColour (talven::Palette::knobTrack);
+    g.setColour (Palette::knobTrack);
     g.strokePath (arc (rotaryEndAngle), stroke);
     g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
     g.strokePath (arc (angle), stroke);
 
     const auto rb = r - 6.0f;
-    g.setGradientFill (juce::ColourGradient (talven::Palette::knobBodyTop, cx, cy - rb,
-                                             talven::Palette::knobBodyBottom, cx, cy + rb, false));
+    g.setGradientFill (juce::ColourGradient (Palette::knobBodyTop, cx, cy - rb,
+                                             Palette::knobBodyBottom, cx, cy + rb, false));
     g.fillEllipse (cx - rb, cy - rb, 2.0f * rb, 2.0f * rb);
 
     const auto rimSize = juce::jmax (0.0f, 2.0f * rb - 1.0f);
-    g.setColour (talven::Palette::knobRim);
+    g.setColour (Palette::knobRim);
     g.drawEllipse (cx - rb + 0.5f, cy - rb + 0.5f, rimSize, rimSize, 1.0f);
 
     // The bar's outer end stays 3 px inside the rim.
     juce::Path pointer;
     pointer.addRoundedRectangle (-1.2f, 3.0f - rb, 2.4f, 0.55f * rb, 1.2f);
     pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
-    g.setColour (talven::Palette::text);
+    g.setColour (Palette::text);
     g.fillPath (pointer);
 }
 
@@ -172,7 +173,7 @@ void TalvenKnobLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& 
 
 juce::Font TalvenKnobLookAndFeel::getPopupMenuFont()
 {
-    return talven::platform::fontWithGlyphsFor (LookAndFeel_V4::getPopupMenuFont(), popupItemText);
+    return platform::fontWithGlyphsFor (LookAndFeel_V4::getPopupMenuFont(), popupItemText);
 }
 
 void TalvenKnobLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
@@ -194,11 +195,12 @@ void TalvenKnobLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text,
 
 juce::Font TalvenKnobLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    return talven::platform::fontWithGlyphsFor (LookAndFeel_V4::getTextButtonFont (button, buttonHeight),
+    return platform::fontWithGlyphsFor (LookAndFeel_V4::getTextButtonFont (button, buttonHeight),
                                                 button.getButtonText());
 }
 
 juce::Font TalvenKnobLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
-    return talven::platform::fontWithGlyphsFor (LookAndFeel_V4::getComboBoxFont (box), box.getText());
+    return platform::fontWithGlyphsFor (LookAndFeel_V4::getComboBoxFont (box), box.getText());
 }
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace talven
+{
 /** The look-and-feel of the whole editor, installed on the editor window so that every component in it
     draws through it: the V4 dark scheme with the palette's combo, popup and value-box colours, and its own
     knobs, power-symbol toggles and self-shrinking labels; tooltips, menus, buttons and combo boxes in a
@@ -50,3 +52,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvenKnobLookAndFeel)
 };
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include "editor/Palette.h"
 
+namespace talven
+{
 namespace
 {
 constexpr int timerIntervalMs = 66;
@@ -90,7 +92,7 @@ void TalvenScaledEditor::initialiseScaling (double defaultScale)
 
     updateNotice.start();
 
-    timer = std::make_unique<talven::OnScreenTimer> (*this, timerIntervalMs, [this] { timerTick(); });
+    timer = std::make_unique<OnScreenTimer> (*this, timerIntervalMs, [this] { timerTick(); });
 }
 
 juce::Rectangle<int> TalvenScaledEditor::initialWindowSize (double scale, bool restored,
@@ -241,10 +243,11 @@ void TalvenScaledEditor::setScaleFactor (float newScale)
 
 void TalvenScaledEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (talven::Palette::outsideCanvas);
+    g.fillAll (Palette::outsideCanvas);
 }
 
 void TalvenScaledEditor::mouseDown (const juce::MouseEvent& event)
 {
     updateMenu.handleMouseDown (event);
 }
+} // namespace talven

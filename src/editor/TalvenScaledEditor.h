@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+namespace talven
+{
 /** The base of the plug-in's editor window. The derived editor places its controls on one fixed design
     canvas of 1080 x 600 pixels; this shell scales the canvas to the window and keeps the window between
     half and 13/10 of the design size at the design aspect ratio. It owns the pieces that do the window's
@@ -30,7 +32,7 @@ public:
     static constexpr double maximumScale = 1.3;
 
     /** A component with this property set to true handles its own right-click; the shell's menu stays away. */
-    static inline const juce::Identifier& handlesRightClickProperty = talven::UpdateMenu::handlesRightClickProperty;
+    static inline const juce::Identifier& handlesRightClickProperty = UpdateMenu::handlesRightClickProperty;
 
     /** Carries every control of the derived editor at design size; only its transform changes. */
     struct Canvas : public juce::Component
@@ -98,13 +100,13 @@ protected:
     /** The right-click menu's single item, ticked while the check is on (UpdateMenu builds it). */
     static juce::PopupMenu createUpdateMenu (const juce::ValueTree& settings)
     {
-        return talven::UpdateMenu::create (settings);
+        return UpdateMenu::create (settings);
     }
 
     /** Applies a result of that menu: item 1 toggles "updateCheckOff" without undo; anything else does nothing. */
     static void applyUpdateMenuResult (juce::ValueTree settings, int result)
     {
-        talven::UpdateMenu::applyResult (std::move (settings), result);
+        UpdateMenu::applyResult (std::move (settings), result);
     }
 
 private:
@@ -114,9 +116,9 @@ private:
     void setCanvasScale();
 
     Canvas canvas;
-    talven::WindowSizeStore windowSizeStore;
-    talven::UpdateNotice updateNotice;
-    talven::UpdateMenu updateMenu;
+    WindowSizeStore windowSizeStore;
+    UpdateNotice updateNotice;
+    UpdateMenu updateMenu;
     bool restoredScale = false;
     bool settingBounds = false;
     bool userResized = false;
@@ -124,7 +126,8 @@ private:
     juce::ComponentBoundsConstrainer constrainer;
     int settleTicks = 0;
     bool initialised = false;
-    std::unique_ptr<talven::OnScreenTimer> timer;
+    std::unique_ptr<OnScreenTimer> timer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvenScaledEditor)
 };
+} // namespace talven

@@ -1,12 +1,14 @@
 #include "platform/Environment.h"
 
+namespace talven
+{
 #if JUCE_WINDOWS
  #include <windows.h>
 #else
  #include <cstdlib>
 #endif
 
-namespace talven::platform
+namespace platform
 {
 std::optional<juce::String> environmentVariable (const juce::String& name)
 {
@@ -34,4 +36,5 @@ std::optional<juce::String> environmentVariable (const juce::String& name)
     return std::nullopt;
    #endif
 }
-} // namespace talven::platform
+} // namespace platform
+} // namespace talven

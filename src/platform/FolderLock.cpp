@@ -1,12 +1,14 @@
 #include "platform/FolderLock.h"
 
+namespace talven
+{
 #if ! JUCE_WINDOWS
  #include <cerrno>
  #include <fcntl.h>
  #include <unistd.h>
 #endif
 
-namespace talven::platform
+namespace platform
 {
 #if JUCE_WINDOWS
 namespace
@@ -83,4 +85,5 @@ FolderLock::~FolderLock()
         close (descriptor);
 }
 #endif
-} // namespace talven::platform
+} // namespace platform
+} // namespace talven

@@ -1,10 +1,12 @@
 #include "platform/JapaneseFont.h"
 
+namespace talven
+{
 #if JUCE_LINUX || JUCE_BSD
  #include <fontconfig/fontconfig.h>
 #endif
 
-namespace talven::platform
+namespace platform
 {
 namespace
 {
@@ -96,4 +98,5 @@ juce::Font fontWithGlyphsFor (const juce::Font& font, const juce::String& text)
     japanese.setTypefaceName (japaneseTypefaceName());
     return japanese;
 }
-} // namespace talven::platform
+} // namespace platform
+} // namespace talven

@@ -7,6 +7,8 @@
 #include "core/UntrustedXml.h"
 #include "editor/TalvenEQAudioProcessorEditor.h"
 
+namespace talven
+{
 namespace
 {
 const juce::Identifier sessionType { "TalvenState" };
@@ -50,7 +52,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TalvenEQAudioProcessor::crea
 
 void TalvenEQAudioProcessor::cacheParameterPointers()
 {
-    const auto& ids = talven::parameterIds();
+    const auto& ids = parameterIds();
 
     for (size_t i = 0; i < ids.size(); ++i)
         rawParameterValues[i] = valueTreeState.getRawParameterValue (ids[i]);
@@ -67,7 +69,7 @@ const juce::String TalvenEQAudioProcessor::getName() const { return JucePlugin_N
 
 EqSettings TalvenEQAudioProcessor::readSettings() const noexcept
 {
-    return talven::eqSettingsFrom ([this] (int index) { return rawValue (index); });
+    return eqSettingsFrom ([this] (int index) { return rawValue (index); });
 }
 
 float TalvenEQAudioProcessor::getLevel (bool isOutput, int channel) const
@@ -135,7 +137,7 @@ juce::AudioProcessorEditor* TalvenEQAudioProcessor::createEditor()
 {
     // Opening the editor settles the analyser on the one display this edition offers, whatever the
     // session held.
-    talven::analyserDisplay::writeFixedSettings (valueTreeState.state);
+    analyserDisplay::writeFixedSettings (valueTreeState.state);
     return new TalvenEQAudioProcessorEditor (*this);
 }
 
@@ -251,12 +253,12 @@ void TalvenEQAudioProcessor::selectSlot (int slot)
 
 bool TalvenEQAudioProcessor::isAnalyserShowingPost() const
 {
-    return talven::analyserDisplay::showsPost (valueTreeState.state);
+    return analyserDisplay::showsPost (valueTreeState.state);
 }
 
 void TalvenEQAudioProcessor::setAnalyserShowingPost (bool showPost)
 {
-    talven::analyserDisplay::setShowsPost (valueTreeState.state, showPost);
+    analyserDisplay::setShowsPost (valueTreeState.state, showPost);
 }
 
 //==============================================================================
@@ -302,7 +304,7 @@ void TalvenEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Hosts hand back whatever their project files hold: malformed containers and text are ignored.
-    const auto xml = talven::xmlFromStateBlob (data, sizeInBytes);
+    const auto xml = xmlFromStateBlob (data, sizeInBytes);
 
     if (xml == nullptr)
         return;
@@ -314,9 +316,9 @@ void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBy
     pendingProgram.exchange (-1);
 
     if (xml->getTagName().equalsIgnoreCase (sessionType.toString()))
-        restoreSession (talven::treeFromUntrustedXml (*xml));
+        restoreSession (treeFromUntrustedXml (*xml));
     else if (xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
-        restoreBareParameters (talven::treeFromUntrustedXml (*xml));
+        restoreBareParameters (treeFromUntrustedXml (*xml));
 
     syncPresetSelection();
 }
@@ -352,7 +354,7 @@ void TalvenEQAudioProcessor::replaceParameters (const juce::ValueTree& parameter
     // A detached copy under the exact type name, with every value legal for its parameter.
     juce::ValueTree fresh (valueTreeState.state.getType());
     fresh.copyPropertiesAndChildrenFrom (parameters, nullptr);
-    talven::legaliseParameterValues (fresh, valueTreeState);
+    legaliseParameterValues (fresh, valueTreeState);
 
     valueTreeState.replaceState (fresh);
 
@@ -372,7 +374,10 @@ bool TalvenEQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return layouts.getMainInputChannelSet() == output;
 }
 
+} // namespace talven
+
+// The entry point JUCE's format wrappers call to create an instance.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new TalvenEQAudioProcessor();
+    return new talven::TalvenEQAudioProcessor();
 }

@@ -14,6 +14,8 @@
 #include <array>
 #include <atomic>
 
+namespace talven
+{
 /** The plug-in instance the host's wrapper creates.
 
     Threads: the constructor, destructor, editor calls, tree listeners and the async update run on the
@@ -91,7 +93,7 @@ public:
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
     UserPresetStore presetStore;
-    talven::ABCompare abCompare;
+    ABCompare abCompare;
 
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
@@ -116,7 +118,7 @@ private:
     std::array<std::atomic<float>, 2> inputLevels {};
     std::array<std::atomic<float>, 2> outputLevels {};
 
-    std::array<std::atomic<float>*, talven::numParameters> rawParameterValues {};
+    std::array<std::atomic<float>*, numParameters> rawParameterValues {};
     std::atomic<int> currentProgram { 0 };
     std::atomic<int> pendingProgram { -1 };
     bool restoringState = false;
@@ -125,3 +127,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvenEQAudioProcessor)
 };
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include "core/ParameterLayout.h"
 
+namespace talven
+{
 namespace
 {
 CutFilterPreset highPassOf (const EqSettings& settings)
@@ -40,7 +42,7 @@ const std::array<FactoryPreset, 10>& getFactoryPresets()
     static const std::array<FactoryPreset, 10> presets = []
     {
         // Every preset starts from the parameters' defaults and changes only what its row lists.
-        const auto& base = talven::defaultEqSettings();
+        const auto& base = defaultEqSettings();
         const auto& [band1Base, band2Base, band3Base] = base.bands;
         const auto highPassBase = highPassOf (base);
         const auto lowPassBase = lowPassOf (base);
@@ -77,8 +79,9 @@ void applyFactoryPreset (juce::AudioProcessorValueTreeState& state, const Factor
 {
     // Host order: the bands, then the high-pass, the low-pass and the output gain; the analyser is left alone.
     const auto settings = settingsOf (preset);
-    talven::forEachSettingsParameter (settings, [&state] (int index, auto value)
+    forEachSettingsParameter (settings, [&state] (int index, auto value)
     {
-        setParameter (state, talven::parameterId (index), (float) value);
+        setParameter (state, parameterId (index), (float) value);
     });
 }
+} // namespace talven

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace talven
+{
 /** One band of a preset: frequency (Hz), gain (dB), Q and whether it is on. */
 using BandPreset = BandSettings;
 
@@ -32,3 +34,4 @@ const std::array<FactoryPreset, 10>& getFactoryPresets();
 
 /** Writes a preset into the parameters through their notifying setters (no gestures); any thread. */
 void applyFactoryPreset (juce::AudioProcessorValueTreeState& state, const FactoryPreset& preset);
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include "presets/FactoryPresets.h"
 
+namespace talven
+{
 namespace
 {
 const juce::Identifier presetProgramId { "presetProgram" };
@@ -38,3 +40,4 @@ void writePresetSelection (const PresetSelection& selection, juce::ValueTree& st
     state.setProperty (presetUserId, selection.user, undoManager);
     state.setProperty (presetProgramId, selection.program, undoManager);
 }
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+namespace talven
+{
 /** Which preset is current: program 0 to 9 is a factory preset, -1 a user preset (named by user), -2 none known. */
 struct PresetSelection
 {
@@ -27,3 +29,4 @@ bool isPresetSelectionProperty (const juce::Identifier& property);
 
 /** Writes "presetUser" then "presetProgram" through the undo manager (null means no undo). */
 void writePresetSelection (const PresetSelection& selection, juce::ValueTree& state, juce::UndoManager* undoManager);
+} // namespace talven

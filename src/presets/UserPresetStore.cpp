@@ -8,12 +8,14 @@
 
 #include <optional>
 
+namespace talven
+{
 namespace
 {
 const juce::Identifier userPresetsType { "UserPresets" };
 const juce::Identifier presetType { "Preset" };
 const juce::Identifier nameProperty { "name" };
-using namespace talven::paramTree;
+using namespace paramTree;
 
 /** The coarsest step of a file's modification time among the file systems users keep presets on (FAT);
     a stamp taken within it of the file's change may not tell a later change. */
@@ -35,8 +37,8 @@ PresetFileContent readPresetFile (const juce::File& file)
     juce::MemoryBlock bytes;
 
     if (file.loadFileAsData (bytes))
-        if (auto xml = talven::parseUntrustedXml (bytes.getData(), bytes.getSize()))
-            if (auto tree = talven::treeFromUntrustedXml (*xml); tree.hasType (userPresetsType))
+        if (auto xml = parseUntrustedXml (bytes.getData(), bytes.getSize()))
+            if (auto tree = treeFromUntrustedXml (*xml); tree.hasType (userPresetsType))
                 return { FileState::valid, tree };
 
     return { FileState::damaged, {} };
@@ -94,7 +96,7 @@ UserPresetStore::UserPresetStore (juce::AudioProcessorValueTreeState& state)
 
 juce::File UserPresetStore::getPresetFile()
 {
-    const auto folder = talven::platform::userDataFolder();
+    const auto folder = platform::userDataFolder();
     return folder == juce::File() ? juce::File() : folder.getChildFile ("UserPresets.xml");
 }
 
@@ -183,7 +185,7 @@ bool UserPresetStore::writeList (bool fileIsDamaged)
 
     const auto xml = presets.createXml();
 
-    if (xml == nullptr || ! talven::platform::replaceFileWithXml (file, *xml))
+    if (xml == nullptr || ! platform::replaceFileWithXml (file, *xml))
         return false;
 
     rememberStamp (stampOf (file));
@@ -205,7 +207,7 @@ juce::StringArray UserPresetStore::getPresetNames() const
 bool UserPresetStore::changeAndSave (const std::function<bool (juce::ValueTree&)>& change)
 {
     const auto folder = getPresetFile().getParentDirectory();
-    std::optional<talven::platform::FolderLock> lock;
+    std::optional<platform::FolderLock> lock;
 
     if (getPresetFile() != juce::File() && folder.createDirectory())
         lock.emplace (folder, folderLockTimeoutMs);
@@ -292,17 +294,18 @@ bool UserPresetStore::loadPreset (const juce::String& name)
         if (parameter == nullptr)
             continue;
 
-        const auto storedParam = talven::findParamChild (stored, parameter->paramID);
-        const auto value = storedParam.isValid() ? talven::legalValue (*parameter, storedParam[valueProperty])
-                                                 : talven::defaultValue (*parameter);
+        const auto storedParam = findParamChild (stored, parameter->paramID);
+        const auto value = storedParam.isValid() ? legalValue (*parameter, storedParam[valueProperty])
+                                                 : defaultValue (*parameter);
 
-        if (auto live = talven::findParamChild (valueTreeState.state, parameter->paramID); live.isValid())
+        if (auto live = findParamChild (valueTreeState.state, parameter->paramID); live.isValid())
             live.setProperty (valueProperty, value, undoManager);
 
-        talven::setValueIfChanged (*parameter, value);
+        setValueIfChanged (*parameter, value);
     }
 
     // Writes the parameters' exact values into the tree now, so the whole preset is one transaction.
     valueTreeState.copyState();
     return true;
 }
+} // namespace talven

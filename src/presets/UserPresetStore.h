@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace talven
+{
 /** The user's own presets, kept in "UserPresets.xml" in the per-user data folder and shared by every
     instance of the plug-in.
 
@@ -95,3 +97,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserPresetStore)
 };
+} // namespace talven

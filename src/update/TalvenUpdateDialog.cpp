@@ -2,6 +2,8 @@
 
 #include "platform/JapaneseFont.h"
 
+namespace talven
+{
 namespace
 {
 constexpr int cardCorner = 10;
@@ -21,7 +23,7 @@ juce::Font notesFont()
 void styleLabel (juce::Label& label, const juce::String& text, float fontHeight, int fontStyle, juce::Colour colour)
 {
     label.setText (text, juce::dontSendNotification);
-    label.setFont (talven::platform::fontWithGlyphsFor (juce::Font (fontHeight, fontStyle), text));
+    label.setFont (platform::fontWithGlyphsFor (juce::Font (fontHeight, fontStyle), text));
     label.setColour (juce::Label::textColourId, colour);
     label.setJustificationType (juce::Justification::centredLeft);
     label.setInterceptsMouseClicks (false, false);
@@ -110,7 +112,7 @@ void TalvenUpdateDialog::setVersionInfo (const juce::String& productName, const 
 
     const auto trimmed = notesText.trim();
     const auto shown = trimmed.isNotEmpty() ? trimmed : utf8 (u8"No change log was provided.／変更点の記載はありません");
-    notes.setFont (talven::platform::fontWithGlyphsFor (notesFont(), shown));
+    notes.setFont (platform::fontWithGlyphsFor (notesFont(), shown));
     notes.setText (shown, false);
     notes.moveCaretToTop (false);
 }
@@ -196,3 +198,4 @@ void TalvenUpdateDialog::openInDefaultBrowser (const juce::URL& address)
 {
     address.launchInDefaultBrowser();
 }
+} // namespace talven

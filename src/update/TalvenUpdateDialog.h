@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace talven
+{
 /** The notice that a newer version exists: it darkens the whole editor window and shows a card with the
     versions, the change notes and the Update, Skip This Version and Later buttons. What the buttons do is
     supplied through the three callbacks, and its colours by its owner, from the editor's palette.
@@ -68,3 +70,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvenUpdateDialog)
 };
+} // namespace talven

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace talven
+{
 namespace
 {
 constexpr int connectionTimeoutMs = 4000;
@@ -131,7 +133,7 @@ void UpdateChecker::startCheck()
     if (started.exchange (true))
         return;
 
-    const auto testVersion = talven::platform::environmentVariable ("TALVEN_UPDATE_TEST").value_or (juce::String());
+    const auto testVersion = platform::environmentVariable ("TALVEN_UPDATE_TEST").value_or (juce::String());
 
     if (testVersion.isEmpty())
         startThread (juce::Thread::Priority::background);
@@ -141,10 +143,10 @@ void UpdateChecker::startCheck()
 
 void UpdateChecker::answerFromTestVersion (const juce::String& testVersion)
 {
-    const auto notes = talven::platform::environmentVariable ("TALVEN_UPDATE_TEST_NOTES");
+    const auto notes = platform::environmentVariable ("TALVEN_UPDATE_TEST_NOTES");
 
     const juce::ScopedLock sl (resultLock);
-    result = { isNewerVersion (testVersion, runningVersion), testVersion, talven::links::shopPage,
+    result = { isNewerVersion (testVersion, runningVersion), testVersion, links::shopPage,
                notes.has_value() ? *notes : testModeNotes() };
 }
 
@@ -320,3 +322,4 @@ UpdateResult UpdateChecker::parseManifest (const juce::String& text, const juce:
 
     return { true, version, textOf (edition.getProperty ("url", {})), textOf (edition.getProperty ("notes", {})) };
 }
+} // namespace talven

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+namespace talven
+{
 /** The answer of the update check: either empty (no update) or a complete answer. */
 struct UpdateResult
 {
@@ -34,7 +36,7 @@ public:
     static constexpr size_t maxManifestBytes = 65536;
 
     /** Does not start anything; the address is only replaced by tests. */
-    explicit UpdateChecker (const juce::URL& manifestAddress = juce::URL (talven::links::updateManifest));
+    explicit UpdateChecker (const juce::URL& manifestAddress = juce::URL (links::updateManifest));
 
     /** Cancels a pending request and waits up to 5 s for the thread. */
     ~UpdateChecker() override;
@@ -88,3 +90,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };
+} // namespace talven

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace talven
+{
 namespace
 {
 struct ParameterFixture : ::testing::Test
@@ -278,3 +280,4 @@ TEST_F (SnappedParameters, SingleChoiceKeepsAUsableRange)
     single.setValue (1.0f);
     EXPECT_EQ (single.getText (single.getValue(), 0), "only");
 }
+} // namespace talven

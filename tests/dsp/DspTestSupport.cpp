@@ -7,6 +7,8 @@
 #include <complex>
 #include <cstdlib>
 
+namespace talven
+{
 namespace
 {
 /** Processors read the user preset file on construction: point them at an empty home of their own. */
@@ -56,7 +58,7 @@ double bellDb (const BandSettings& band, double frequency, double sampleRate)
 }
 } // namespace
 
-namespace talven::test
+namespace test
 {
 void setParameter (TalvenEQAudioProcessor& processor, const juce::String& id, float rawValue)
 {
@@ -216,4 +218,5 @@ std::vector<double> contentAbove (std::vector<double> samples, double cornerHz, 
     meter.process (samples);
     return samples;
 }
-} // namespace talven::test
+} // namespace test
+} // namespace talven

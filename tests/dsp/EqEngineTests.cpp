@@ -8,6 +8,8 @@
 #include <complex>
 #include <functional>
 
+namespace talven
+{
 using talven::test::referenceResponseDb;
 
 namespace
@@ -383,3 +385,4 @@ TEST (EqEngine, ChangesGlideAndPrepareStartsAfresh)
     EXPECT_EQ (tail.getMagnitude (0, 8), 0.0f) << "prepare zeroes every state";
     EXPECT_EQ (engine.getSampleRate(), 96000.0);
 }
+} // namespace talven

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace talven
+{
 using talven::test::ParameterValues;
 
 namespace
@@ -234,3 +236,4 @@ TEST (EqEnginePrecision, SelfNoiseUnderALowCornerStaysFarBelowTheSignal)
         }
     }
 }
+} // namespace talven

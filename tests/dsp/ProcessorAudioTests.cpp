@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace talven
+{
 using talven::test::ParameterValues;
 using talven::test::setParameter;
 using talven::test::setParameters;
@@ -323,3 +325,4 @@ TEST_F (ProcessorAudio, LevelCellsHoldBlockPeaksAndClampChannels)
     EXPECT_EQ (processor.getLevel (false, 0), 0.125f);
     EXPECT_EQ (processor.getLevel (false, 1), 0.0f);
 }
+} // namespace talven

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+namespace talven
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -213,3 +215,4 @@ TEST (AnalyserConcurrency, AudioThreadRunsWhileTheEditorReads)
 
     audio.join();
 }
+} // namespace talven

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace talven
+{
 using talven::test::ParameterValues;
 using talven::test::peakOf;
 using talven::test::rmsDbfs;
@@ -235,3 +237,4 @@ TEST_F (Transitions, GainMovesGlideInsteadOfStepping)
         }
     }
 }
+} // namespace talven

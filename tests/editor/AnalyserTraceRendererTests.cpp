@@ -6,6 +6,8 @@
 #include <functional>
 #include <random>
 
+namespace talven
+{
 // The renderer is held against JUCE's own path renderer drawing the same trace over the same background.
 namespace
 {
@@ -241,3 +243,4 @@ TEST (AnalyserTraceRenderer, LeavesTheBackgroundAloneWithoutATraceAndIgnoresBadP
     EXPECT_NE (frame.getPixelAt (20, 150), background.getPixelAt (20, 150)) << "filled, with no line";
 }
 } // namespace
+} // namespace talven

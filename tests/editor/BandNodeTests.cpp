@@ -3,6 +3,8 @@
 
 #include "support/MessagePump.h"
 
+namespace talven
+{
 namespace
 {
 using talven::test::GestureRecorder;
@@ -280,3 +282,4 @@ TEST_F (BandNodeTest, RightClickOnANodeInsideTheEditorShowsOnlyTheNodesMenu)
     talven::test::pumpMessages (50);
 }
 } // namespace
+} // namespace talven

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+namespace talven
+{
 namespace
 {
 using talven::Palette;
@@ -330,3 +332,4 @@ TEST_F (GraphTest, ZeroSizedPlotPaintsWithoutFault)
     EXPECT_TRUE (image.isValid());
 }
 } // namespace
+} // namespace talven

@@ -13,6 +13,8 @@
 #include <functional>
 #include <sstream>
 
+namespace talven
+{
 namespace
 {
 // Wide enough that a menu item's text area, right of its tick column, is not squeezed.
@@ -197,3 +199,4 @@ TEST (JapaneseFont, LatinTextKeepsTheDefaultTypeface)
     EXPECT_EQ (japanese.getTypefaceName(), talven::platform::japaneseTypefaceName());
     EXPECT_EQ (japanese.getHeight(), font.getHeight());
 }
+} // namespace talven

@@ -4,6 +4,8 @@
 
 #include "support/MessagePump.h"
 
+namespace talven
+{
 namespace
 {
 using talven::Palette;
@@ -234,3 +236,4 @@ TEST (LevelReadoutTest, TextShowsOneDecimalOrMinusInfAtSilence)
     EXPECT_EQ (LevelMeter::LevelReadout().getText(), "-inf");
 }
 } // namespace
+} // namespace talven

@@ -12,6 +12,8 @@
 #include <functional>
 #include <thread>
 
+namespace talven
+{
 namespace
 {
 using talven::Palette;
@@ -482,3 +484,4 @@ TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
     ASSERT_TRUE (waitForTick ([this] { return presetBox().getText() == factoryName (5); }));
 }
 } // namespace
+} // namespace talven

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace talven
+{
 namespace
 {
 using talven::test::pumpMessages;
@@ -234,3 +236,4 @@ TEST_F (PresetComboBoxTest, PopupClosingAfterTheBoxIsGoneDoesNothing)
     EXPECT_EQ (reselects, 0);
 }
 } // namespace
+} // namespace talven

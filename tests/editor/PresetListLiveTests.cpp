@@ -10,6 +10,8 @@
 
 #include <type_traits>
 
+namespace talven
+{
 namespace
 {
 using talven::test::pumpMessagesUntil;
@@ -162,3 +164,4 @@ TEST_F (PresetListLiveTest, theWindowFileAsWrittenAndAsTextEditorsSaveItGivesIts
         processor.editorBeingDeleted (&sized);
     }
 }
+} // namespace talven

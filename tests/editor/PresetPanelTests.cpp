@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace talven
+{
 namespace
 {
 using talven::Palette;
@@ -565,3 +567,4 @@ TEST_F (PresetPanelTest, ManyPresetsMakeTheGridScroll)
     EXPECT_EQ (viewport().getViewPositionY(), 0);
 }
 } // namespace
+} // namespace talven

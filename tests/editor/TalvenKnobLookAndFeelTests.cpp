@@ -6,6 +6,8 @@
 #include "plugin/TalvenEQAudioProcessor.h"
 #include "support/ScopedUserDataFolder.h"
 
+namespace talven
+{
 namespace
 {
 using talven::Palette;
@@ -358,3 +360,4 @@ TEST_F (LabeledKnobTest, DraggingSendsOneGestureAndDoubleClickResets)
     EXPECT_FLOAT_EQ (parameter->getValue(), defaultValue);
 }
 } // namespace
+} // namespace talven

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace talven
+{
 namespace
 {
 using talven::test::pumpMessages;
@@ -446,3 +448,4 @@ TEST_F (UpdateNoticeTest, noNoticeWhenTheCheckIsOffOrThereAreNoSettings)
     EXPECT_TRUE (dialogStaysAway (checkOff));
 }
 } // namespace
+} // namespace talven

@@ -3,6 +3,8 @@
 #include "platform/AtomicFile.h"
 #include "support/ScopedUserDataFolder.h"
 
+namespace talven
+{
 namespace
 {
 juce::MemoryBlock bytes (const char* text) { return { text, std::strlen (text) }; }
@@ -58,3 +60,4 @@ TEST_F (AtomicFileTest, aLinkLoopOrAMissingFolderIsAFailedWrite)
     EXPECT_FALSE (talven::platform::replaceFileContent (first, bytes ("x")));
     EXPECT_FALSE (talven::platform::replaceFileContent (folder.getChildFile ("no such folder/file.xml"), bytes ("x")));
 }
+} // namespace talven

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace talven
+{
 namespace
 {
 /** Waits for a marker file another process creates; false if it never comes. */
@@ -79,3 +81,4 @@ TEST (FolderLock, anotherProcessWaitsABoundedTimeForTheLock)
     EXPECT_EQ (holder.getExitCode(), 0u) << output;
     EXPECT_TRUE (talven::platform::FolderLock (folder, 0).isHeld()) << "free once the holder ended";
 }
+} // namespace talven

@@ -3,6 +3,8 @@
 #include "platform/UserDataFolder.h"
 #include "support/ScopedUserDataFolder.h"
 
+namespace talven
+{
 namespace
 {
 struct FolderCase
@@ -45,3 +47,4 @@ TEST (UserDataFolder, followsXdgRulesAndGivesNoFolderWithoutAnAbsoluteBase)
         EXPECT_EQ (folder, c.expected != nullptr ? juce::File (c.expected) : juce::File()) << c.name;
     }
 }
+} // namespace talven

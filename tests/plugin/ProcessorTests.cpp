@@ -10,6 +10,8 @@
 
 #include <thread>
 
+namespace talven
+{
 namespace
 {
 /** Counts what the host would be told. */
@@ -363,3 +365,4 @@ TEST (AnalyserDisplay, OpeningTheEditorWritesTheFixedSettingsOverWhatTheSessionH
     EXPECT_FALSE (processor.undoManager.canUndo()) << "the fixed settings are not an undo step";
     processor.editorBeingDeleted (editor.get());
 }
+} // namespace talven

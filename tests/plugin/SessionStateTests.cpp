@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace talven
+{
 namespace
 {
 /** Counts every "something other than a parameter changed" call to the host. */
@@ -335,3 +337,4 @@ TEST_F (SessionStateTest, aPinnedSessionLoadsToKnownValuesAndIsSavedBackUnchange
     EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), 2.0f);
     EXPECT_FLOAT_EQ (valueOf (*processor, "band2_gain"), 6.0f) << "a slot lacking a parameter leaves it live";
 }
+} // namespace talven

@@ -3,6 +3,8 @@
 #include "PresetTestProcessor.h"
 #include "support/MessagePump.h"
 
+namespace talven
+{
 namespace
 {
 /** Counts the host's "something other than a parameter changed" notifications. */
@@ -178,3 +180,4 @@ TEST_F (ABCompareTest, anEditJustBeforeASwapKeepsItsOwnUndoStep)
     ASSERT_TRUE (undo().undo()) << "the edit is a step of its own";
     EXPECT_FLOAT_EQ (value ("band1_gain"), 0.0f);
 }
+} // namespace talven

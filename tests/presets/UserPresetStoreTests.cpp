@@ -10,6 +10,8 @@
 #include <string>
 #include <sys/resource.h>
 
+namespace talven
+{
 namespace
 {
 class UserPresetStoreTest : public ::testing::Test, protected talven::test::PresetTestProcessor
@@ -555,3 +557,4 @@ TEST_F (UserPresetStoreTest, twoProcessesSavingAtOnceLoseNothing)
         for (int i = 0; i < presetsPerProcess; ++i)
             EXPECT_TRUE (saved.contains (juce::String (prefix) + " " + juce::String (i))) << prefix << " " << i;
 }
+} // namespace talven

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <unistd.h>
 
+namespace talven
+{
 using namespace talven::test;
 
 namespace
@@ -297,3 +299,4 @@ TEST (TestSignal, IsFortyEightKilohertzStereoPeakingAtMinusTwelveAndReproducible
     ASSERT_TRUE (file.loadFileAsData (first) && folder.file ("again.wav").loadFileAsData (second));
     EXPECT_TRUE (first == second);
 }
+} // namespace talven

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+namespace talven
+{
 using namespace talven::test;
 
 namespace
@@ -149,3 +151,4 @@ TEST_F (RenderCli, NeverOverwritesItsInput)
     expectRefused ({ "in.wav", absolute });
     expectRefused ({ "--preset", "Vocal", "link.wav", "./in.wav" });
 }
+} // namespace talven

@@ -7,6 +7,8 @@
 
 #include <sstream>
 
+namespace talven
+{
 namespace
 {
 juce::Result parse (const juce::String& commandLine, RenderOptions& options)
@@ -166,3 +168,4 @@ TEST (ProgressBar, DrawsOnlyWhenThePercentageChangesAndClearsItsLine)
     bar.finish();
     EXPECT_EQ (out.str(), "\r" + std::string (18, ' ') + "\r");
 }
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace talven
+{
 namespace
 {
 struct VersionCase
@@ -125,3 +127,4 @@ TEST (ParseManifest, readsUtf16WithByteOrderMarkAsTheCheckerDecodesIt)
     EXPECT_EQ (answer.notes, juce::String::fromUTF8 (u8"直した"));
 }
 } // namespace
+} // namespace talven

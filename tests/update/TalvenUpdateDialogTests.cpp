@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace talven
+{
 namespace
 {
 template <typename ComponentType>
@@ -278,3 +280,4 @@ TEST (UpdateDialog, updateButtonOpensThroughTheAction)
     EXPECT_EQ (opened[0], "https://www.orvex.audio/dl");
 }
 } // namespace
+} // namespace talven

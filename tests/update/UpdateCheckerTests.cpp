@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace talven
+{
 namespace
 {
 using talven::test::LocalHttpServer;
@@ -250,3 +252,4 @@ TEST_F (UpdateCheckerTestMode, emptyVariableMeansARealCheck)
     EXPECT_EQ (checker.getResult().version, "9.9.9");
 }
 } // namespace
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace talven
+{
 void AudioLevels::add (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
@@ -32,3 +34,4 @@ juce::String AudioLevels::describe() const
 {
     return "peak " + juce::String (getPeakDb(), 1) + " dBFS, RMS " + juce::String (getRmsDb(), 1) + " dBFS";
 }
+} // namespace talven

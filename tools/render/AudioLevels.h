@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace talven
+{
 /** Peak and RMS of everything added so far, over all channels, in dBFS with the framework's -100 dB floor. */
 class AudioLevels
 {
@@ -20,3 +22,4 @@ private:
     double sumOfSquares = 0.0;
     juce::int64 numValues = 0;
 };
+} // namespace talven

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace talven
+{
 namespace
 {
 std::filesystem::path pathOf (const juce::File& file)
@@ -182,3 +184,4 @@ juce::Result OfflineRenderer::run()
 
     return result;
 }
+} // namespace talven

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace talven
+{
 /** Runs one audio file through a TalvenEQAudioProcessor the way a host renders offline: a bus layout
     matching the file, prepareToPlay with its rate and the block size, processBlock per block (the
     last one shorter), releaseResources. The output keeps the input's rate, channels and length, and
@@ -67,3 +69,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (OfflineRenderer)
 };
+} // namespace talven

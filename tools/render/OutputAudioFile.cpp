@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace talven
+{
 namespace
 {
 const juce::StringArray writableFormatNames { "WAV file", "AIFF file", "FLAC file" };
@@ -145,3 +147,4 @@ juce::String OutputAudioFile::describe (const juce::AudioFormatReader& reader)
            + (reader.numChannels == 1 ? " channel, " : " channels, ") + juce::String (reader.bitsPerSample) + "-bit"
            + (reader.usesFloatingPointData ? " float, " : ", ") + juce::String (seconds, 2) + " s";
 }
+} // namespace talven

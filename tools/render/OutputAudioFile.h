@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace talven
+{
 /** An audio file (WAV, AIFF or FLAC, chosen by the destination's extension) written through a
     temporary file beside its destination.
 
@@ -60,3 +62,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (OutputAudioFile)
 };
+} // namespace talven

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+namespace talven
+{
 ProgressBar::ProgressBar (std::ostream& stream, int barWidth) : out (stream), width (barWidth) {}
 
 void ProgressBar::update (double fraction)
@@ -29,3 +31,4 @@ void ProgressBar::finish()
     out << '\r' << std::string ((size_t) width + 8, ' ') << '\r' << std::flush;
     shownPercent = -1;
 }
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+namespace talven
+{
 /** A one-line text progress bar for a terminal, redrawn in place with a carriage return.
     It writes only when the shown percentage changes, so it may be updated after every block. */
 class ProgressBar
@@ -20,3 +22,4 @@ private:
     const int width;
     int shownPercent = -1;
 };
+} // namespace talven

@@ -2,6 +2,8 @@
 
 #include "core/ParameterLayout.h"
 
+namespace talven
+{
 namespace
 {
 /** One line per parameter: its ID and the values --set takes for it. */
@@ -166,3 +168,4 @@ juce::String RenderOptions::usage()
            "Exit status: 0 when done, 1 when the render failed (the output is then left as it was),\n"
            "2 for a command line it cannot read, 130 when interrupted.\n";
 }
+} // namespace talven

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace talven
+{
 /** What one run of talven-render was asked to do, read from its command line.
 
     Only the shape of the command line is checked here; whether a preset, a parameter id or a value
@@ -34,3 +36,4 @@ struct RenderOptions
     /** The usage text printed by --help. */
     static juce::String usage();
 };
+} // namespace talven

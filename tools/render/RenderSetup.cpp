@@ -6,6 +6,8 @@
 #include "core/ParameterValues.h"
 #include "presets/FactoryPresets.h"
 
+namespace talven
+{
 namespace RenderSetup
 {
 namespace
@@ -88,3 +90,4 @@ juce::Result applyParameter (TalvenEQAudioProcessor& processor, const juce::Stri
     return juce::Result::ok();
 }
 } // namespace RenderSetup
+} // namespace talven

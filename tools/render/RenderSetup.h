@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace talven
+{
 /** Settings for an offline render, given as command-line text. Message thread. */
 namespace RenderSetup
 {
@@ -21,3 +23,4 @@ juce::Result applyParameter (TalvenEQAudioProcessor& processor, const juce::Stri
     names no value or one outside the parameter's range. */
 std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, const juce::String& text);
 } // namespace RenderSetup
+} // namespace talven

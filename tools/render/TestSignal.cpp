@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace talven
+{
 namespace TestSignal
 {
 namespace
@@ -91,3 +93,4 @@ juce::Result write (const juce::File& file, OutputAudioFile& output)
     return output.commit();
 }
 } // namespace TestSignal
+} // namespace talven

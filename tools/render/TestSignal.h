@@ -2,6 +2,8 @@
 
 #include "OutputAudioFile.h"
 
+namespace talven
+{
 /** The main job's test material: a logarithmic sine sweep from 20 Hz to 20 kHz, then pink noise,
     both peaking at -12 dBFS, 48 kHz stereo. The noise comes from a fixed seed, so every run writes
     the same samples. */
@@ -19,3 +21,4 @@ juce::AudioBuffer<float> generate();
 /** Writes the signal to a file (24-bit where the format has it) through the output's temporary file. */
 juce::Result write (const juce::File& file, OutputAudioFile& output);
 } // namespace TestSignal
+} // namespace talven

@@ -10,6 +10,8 @@
 #include <iostream>
 #include <unistd.h>
 
+namespace talven
+{
 namespace
 {
 enum ExitCode { success = 0, failure = 1, badCommandLine = 2, interrupted = 130 };
@@ -76,9 +78,12 @@ int render (const RenderOptions& options)
     return success;
 }
 } // namespace
+} // namespace talven
 
 int main (int argc, char* argv[])
 {
+    using namespace talven;
+
     RenderOptions options;
 
     // Arguments arrive as UTF-8 (a user preset may be named "ボーカル"); JUCE's plain char constructor takes ASCII only.

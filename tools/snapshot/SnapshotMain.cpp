@@ -27,6 +27,8 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
+namespace talven
+{
 namespace
 {
 struct Options
@@ -328,9 +330,12 @@ int run (const juce::StringArray& args)
     return 0;
 }
 } // namespace
+} // namespace talven
 
 int main (int argc, char* argv[])
 {
+    using namespace talven;
+
     // A fresh instance shows the same picture on every machine: no user presets or window size read.
     const auto userFolder = juce::File::createTempFile ("talven-snapshot");
     userFolder.createDirectory();
