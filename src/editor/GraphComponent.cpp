@@ -192,9 +192,15 @@ void GraphComponent::resized()
     layoutNodes();
 }
 
+// The analyser's frame is computed here, once a tick, so its rise and fall keep to the tick rate however
+// often the graph is painted.
 void GraphComponent::tick()
 {
     layoutNodes();
+
+    if (parameterIsOn ("analyzer_enable"))
+        processor.getAnalyser().computeFrame (usePost);
+
     repaint();
 }
 
@@ -204,15 +210,10 @@ void GraphComponent::paint (juce::Graphics& g)
     refreshStaticLayer (g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto* layer = &staticLayer;
 
-    if (parameterIsOn ("analyzer_enable"))
+    if (parameterIsOn ("analyzer_enable") && staticLayer.isValid())
     {
-        processor.getAnalyser().computeFrame (usePost);
-
-        if (staticLayer.isValid())
-        {
-            drawAnalyserOverStaticLayer();
-            layer = &analyserFrame;
-        }
+        drawAnalyserOverStaticLayer();
+        layer = &analyserFrame;
     }
 
     drawLayer (g, *layer);

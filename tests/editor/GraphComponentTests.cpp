@@ -259,11 +259,26 @@ struct AnalyserGraphTest : GraphTest
         }
     }
 
+    /** Leaves the rings ending in silence, without the reset that preparing would bring. */
+    void feedSilence (int blocks)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < blocks; ++b)
+            processor.processBlock (buffer, midi);
+    }
+
+    /** Ticks and paints, as the timer does on the screen. */
     juce::Image paintFrames (int frames)
     {
         juce::Image image;
         for (int i = 0; i < frames; ++i)
+        {
+            graph->tick();
             image = paintToImage (*graph);
+        }
         return image;
     }
 };
@@ -296,6 +311,34 @@ TEST_F (AnalyserGraphTest, ComputesNoFrameWhileTheAnalyserIsOff)
     EXPECT_TRUE (pixelIs (image, 300, 300, background));
     for (const auto level : processor.getAnalyser().getSmoothedDb())
         ASSERT_EQ (level, -90.0f);
+}
+
+// The spectrum moves once a tick: painting more often between ticks neither hurries its fall nor changes the picture.
+TEST_F (AnalyserGraphTest, ExtraRepaintsNeitherHurryTheFallNorChangeThePicture)
+{
+    disableAllBands();
+    setParameter ("analyzer_enable", 1.0f);
+    feedNoise (48000.0, 8);
+    paintFrames (10);
+    feedSilence (8);   // every bin of the next frame lies on the floor
+
+    const auto& levels = processor.getAnalyser().getSmoothedDb();
+    const auto bins = GraphComponent::visibleAnalyserBins (48000.0, 2048);
+    ASSERT_GT (levels[100], -80.0f) << "the noise lifted the spectrum";
+
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        const auto before = levels;
+        graph->tick();
+        const auto painted = paintToImage (*graph);
+
+        for (int extra = 0; extra < 4; ++extra)
+            EXPECT_EQ (countDifferentPixels (paintToImage (*graph), painted), 0) << "tick " << tick << ", repaint " << extra;
+
+        for (auto k = bins.getStart(); k < bins.getEnd(); ++k)
+            ASSERT_NEAR (levels[(size_t) k], before[(size_t) k] + (-90.0f - before[(size_t) k]) * 0.25f, 1.0e-3f)
+                << "a quarter of the way down per tick; bin " << k << ", tick " << tick;
+    }
 }
 
 TEST_F (GraphTest, SourceButtonStartsAtPostAndFlipsTheStoredChoice)
