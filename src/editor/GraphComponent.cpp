@@ -260,7 +260,6 @@ void GraphComponent::refreshStaticLayer (float scale)
     layer.fillAll (background);
     paintGrid (layer);
     paintBandTint (layer, key.settings);
-    analyserTrace.setBackground (staticLayer, analyserFillColour);
 }
 
 void GraphComponent::drawLayer (juce::Graphics& g, const juce::Image& layer) const
@@ -396,6 +395,42 @@ void GraphComponent::paintBandTint (juce::Graphics& g, const EqSettings& setting
     }
 }
 
+void GraphComponent::traceThroughColumns (const std::vector<juce::Point<float>>& points, juce::Path& trace)
+{
+    trace.clear();
+    auto started = false;
+    const auto add = [&trace, &started] (juce::Point<float> point)
+    {
+        if (started)
+            trace.lineTo (point);
+        else
+            trace.startNewSubPath (point);
+
+        started = true;
+    };
+
+    for (size_t first = 0; first < points.size();)
+    {
+        const auto column = std::floor (points[first].x);
+        auto highest = first, lowest = first, end = first + 1;
+
+        for (; end < points.size() && std::floor (points[end].x) == column; ++end)
+        {
+            highest = points[end].y < points[highest].y ? end : highest;
+            lowest = points[end].y > points[lowest].y ? end : lowest;
+        }
+
+        add (points[std::min (highest, lowest)]);
+
+        if (highest != lowest)
+            add (points[std::max (highest, lowest)]);
+
+        first = end;
+    }
+}
+
+// The trace is drawn into a copy of the static layer at device resolution, where one point per pixel column
+// keeps its vertices, and so the path renderer's work, bounded by the width rather than by the bins.
 void GraphComponent::drawAnalyserOverStaticLayer()
 {
     const auto& analyser = processor.getAnalyser();
@@ -413,6 +448,25 @@ void GraphComponent::drawAnalyserOverStaticLayer()
         analyserPoints.push_back ({ x * scale, analyserDbToY (levels[(size_t) k]) * scale });
     }
 
-    analyserTrace.render (analyserFrame, analyserPoints, plotArea.getBottom() * scale, analyserLineColour,
-                          analyserLineThickness * scale);
+    if (analyserFrame.getBounds() != staticLayer.getBounds())
+        analyserFrame = juce::Image (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight(), false);
+
+    juce::Graphics g (analyserFrame);
+    g.drawImageAt (staticLayer, 0, 0);
+
+    if (analyserPoints.empty())
+        return;
+
+    traceThroughColumns (analyserPoints, analyserLine);
+    const auto bottom = plotArea.getBottom() * scale;
+    analyserArea = analyserLine;
+    analyserArea.lineTo (analyserPoints.back().x, bottom);
+    analyserArea.lineTo (analyserPoints.front().x, bottom);
+    analyserArea.closeSubPath();
+
+    g.setColour (analyserFillColour);
+    g.fillPath (analyserArea);
+    g.setColour (analyserLineColour);
+    g.strokePath (analyserLine, juce::PathStrokeType (analyserLineThickness * scale, juce::PathStrokeType::mitered,
+                                                      juce::PathStrokeType::butt));
 }
