@@ -4,7 +4,6 @@
 // The graph must stay well under 3 ms per paint to hold its 33 ms frame rate beside the host's own work.
 
 #include "core/TalvenEQAudioProcessor.h"
-#include "editor/AnalyserTraceRenderer.h"
 #include "editor/GraphComponent.h"
 #include "editor/LevelMeter.h"
 #include "editor/TalvenKnobLookAndFeel.h"
@@ -88,7 +87,10 @@ void paintGraph (benchmark::State& state, bool moveBand)
     GraphComponent graph (processor);
     graph.setLookAndFeel (&lookAndFeel);
     graph.setSize (graphWidth, graphHeight);
-    graph.tick();
+
+    // The spectrum moves once a tick: these let it settle on the noise, as on the screen.
+    for (int tick = 0; tick < 30; ++tick)
+        graph.tick();
 
     juce::Image image (juce::Image::ARGB, graphWidth, graphHeight, true);
     float frequency = 1000.0f;
@@ -125,102 +127,6 @@ void BM_MeterPaint (benchmark::State& state)
     paintRepeatedly (state, meter);
 }
 
-/** The analyser's trace over the graph's cached layer (analyser off) at a device scale, from a settled spectrum of
-    the bench's noise, in the layer's pixels. */
-struct TraceScene
-{
-    static constexpr juce::uint32 fill = 0x24cdd6e4, line = 0x8ce4ebf5;
-    static constexpr float lineThickness = 1.2f;
-
-    explicit TraceScene (float scale)
-        : thickness (lineThickness * scale)
-    {
-        prepareProcessor (processor);
-        graph.setLookAndFeel (&lookAndFeel);
-        graph.setSize (graphWidth, graphHeight);
-        setParameter (processor, "analyzer_enable", 0.0f);
-        layer = graph.createComponentSnapshot (graph.getLocalBounds(), true, scale).convertedToFormat (juce::Image::RGB);
-        graph.setLookAndFeel (nullptr);
-
-        auto& analyser = processor.getAnalyser();
-        for (int frame = 0; frame < 30; ++frame)
-            analyser.computeFrame (true);
-
-        const auto bins = GraphComponent::visibleAnalyserBins (48000.0, analyser.getFftSize());
-        for (auto k = bins.getStart(); k < bins.getEnd(); ++k)
-            points.push_back ({ graph.frequencyToX ((float) k * 48000.0f / (float) analyser.getFftSize()) * scale,
-                                graph.analyserDbToY (analyser.getSmoothedDb()[(size_t) k]) * scale });
-
-        bottom = graph.getPlotArea().getBottom() * scale;
-    }
-
-    TalvenEQAudioProcessor processor;
-    TalvenKnobLookAndFeel lookAndFeel;
-    GraphComponent graph { processor };
-    juce::Image layer;
-    std::vector<juce::Point<float>> points;
-    float bottom = 0.0f, thickness;
-};
-
-void BM_TraceRenderer (benchmark::State& state, float scale)
-{
-    TraceScene scene (scale);
-    AnalyserTraceRenderer renderer;
-    renderer.setBackground (scene.layer, juce::Colour (TraceScene::fill));
-    juce::Image frame;
-
-    for (auto _ : state)
-    {
-        renderer.render (frame, scene.points, scene.bottom, juce::Colour (TraceScene::line), scene.thickness);
-        benchmark::DoNotOptimize (frame.getPixelData());
-    }
-}
-
-/** A juce::Path through every bin, or through one point per pixel column (highest and lowest where bins share one). */
-void tracePath (benchmark::State& state, float scale, bool perColumn)
-{
-    TraceScene scene (scale);
-    juce::Image frame (juce::Image::RGB, scene.layer.getWidth(), scene.layer.getHeight(), false);
-    juce::Path trace, area;
-
-    for (auto _ : state)
-    {
-        juce::Graphics g (frame);
-        g.drawImageAt (scene.layer, 0, 0);
-
-        if (perColumn)
-            GraphComponent::traceThroughColumns (scene.points, trace);
-        else
-        {
-            trace.clear();
-            trace.startNewSubPath (scene.points.front());
-            for (const auto& point : scene.points)
-                trace.lineTo (point);
-        }
-
-        area = trace;
-        area.lineTo (scene.points.back().x, scene.bottom);
-        area.lineTo (scene.points.front().x, scene.bottom);
-        area.closeSubPath();
-        g.setColour (juce::Colour (TraceScene::fill));
-        g.fillPath (area);
-        g.setColour (juce::Colour (TraceScene::line));
-        g.strokePath (trace, juce::PathStrokeType (scene.thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-        benchmark::DoNotOptimize (frame.getPixelData());
-    }
-}
-
-void BM_TracePathPerColumn (benchmark::State& state, float scale) { tracePath (state, scale, true); }
-void BM_TracePathPerBin (benchmark::State& state, float scale) { tracePath (state, scale, false); }
-
-// Scale 1, and 1.3 on a screen of pixel density 2.
-BENCHMARK_CAPTURE (BM_TraceRenderer, 1, 1.0f)->Name ("trace_renderer@1")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (BM_TraceRenderer, 2.6, 2.6f)->Name ("trace_renderer@2.6")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (BM_TracePathPerColumn, 1, 1.0f)->Name ("trace_path_per_column@1")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (BM_TracePathPerColumn, 2.6, 2.6f)->Name ("trace_path_per_column@2.6")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (BM_TracePathPerBin, 1, 1.0f)->Name ("trace_path_per_bin@1")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (BM_TracePathPerBin, 2.6, 2.6f)->Name ("trace_path_per_bin@2.6")->Unit (benchmark::kMicrosecond);
-
 BENCHMARK (BM_GraphFill)->Name ("graph_fill")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GraphPaint)->Name ("graph_paint")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GraphPaintMovingBand)->Name ("graph_moving_paint")->Unit (benchmark::kMicrosecond);
@@ -249,22 +155,6 @@ void printRatiosToFill (const BestTimeReporter::BestTimes& best)
         if (paint != best.end() && fill != best.end())
             std::cout << "  " << line.label << ": " << paint->second << " ms, " << paint->second / fill->second
                       << "x the fill (" << fill->second << " ms)\n";
-    }
-
-    std::cout << "\nanalyser trace over the cached layer, ms (best repetition) and ratio to the custom renderer:\n";
-
-    for (const auto* size : { "@1", "@2.6" })
-    {
-        const auto renderer = best.find (std::string ("trace_renderer") + size);
-
-        for (const auto* variant : { "trace_renderer", "trace_path_per_column", "trace_path_per_bin" })
-        {
-            const auto found = best.find (variant + std::string (size));
-
-            if (renderer != best.end() && found != best.end())
-                std::cout << "  " << variant << size << ": " << found->second << " ms, " << found->second / renderer->second
-                          << "x the renderer\n";
-        }
     }
 }
 } // namespace

@@ -238,6 +238,44 @@ TEST (GraphBinsTest, AnalyserShowsTheBinsBetweenTwentyHertzAndTwentyKilohertz)
     EXPECT_TRUE (GraphComponent::visibleAnalyserBins (20.0, 2048).isEmpty());
 }
 
+TEST (GraphTraceTest, KeepsOnePointPerColumnOrTheHighestAndLowestInTheirOrder)
+{
+    using Points = std::vector<juce::Point<float>>;
+
+    struct Case
+    {
+        const char* what;
+        Points bins, expected;
+    };
+
+    const std::vector<Case> cases {
+        { "no bins", {}, {} },
+        { "one bin a column", { { 10.2f, 5.0f }, { 11.5f, 7.0f }, { 12.9f, 3.0f } }, { { 10.2f, 5.0f }, { 11.5f, 7.0f }, { 12.9f, 3.0f } } },
+        { "highest first", { { 10.1f, 50.0f }, { 10.3f, 20.0f }, { 10.5f, 80.0f }, { 10.9f, 40.0f }, { 11.2f, 60.0f } },
+          { { 10.3f, 20.0f }, { 10.5f, 80.0f }, { 11.2f, 60.0f } } },
+        { "lowest first", { { 20.1f, 80.0f }, { 20.4f, 60.0f }, { 20.8f, 10.0f } }, { { 20.1f, 80.0f }, { 20.8f, 10.0f } } },
+        { "a level column", { { 5.2f, 30.0f }, { 5.7f, 30.0f }, { 6.0f, 31.0f } }, { { 5.2f, 30.0f }, { 6.0f, 31.0f } } },
+    };
+
+    juce::Path trace;
+    trace.startNewSubPath (1.0f, 1.0f);   // whatever was there before goes
+
+    for (const auto& c : cases)
+    {
+        GraphComponent::traceThroughColumns (c.bins, trace);
+        Points vertices;
+
+        for (juce::Path::Iterator element (trace); element.next();)
+        {
+            const auto expectedType = vertices.empty() ? juce::Path::Iterator::startNewSubPath : juce::Path::Iterator::lineTo;
+            EXPECT_EQ (element.elementType, expectedType) << c.what;
+            vertices.push_back ({ element.x1, element.y1 });
+        }
+
+        EXPECT_EQ (vertices, c.expected) << c.what;
+    }
+}
+
 struct AnalyserGraphTest : GraphTest
 {
     void feedNoise (double sampleRate, int blocks)
