@@ -429,8 +429,8 @@ void GraphComponent::traceThroughColumns (const std::vector<juce::Point<float>>&
     }
 }
 
-// The trace is drawn into a copy of the static layer at device resolution, where one point per pixel column
-// keeps its vertices, and so the path renderer's work, bounded by the width rather than by the bins.
+// The trace is drawn into a copy of the static layer at device resolution, through one point per pixel column
+// where the top octaves crowd several bins into one.
 void GraphComponent::drawAnalyserOverStaticLayer()
 {
     const auto& analyser = processor.getAnalyser();

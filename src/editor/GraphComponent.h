@@ -37,7 +37,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Places the nodes on the current curve and repaints; every 33 ms once the graph is on the screen. */
+    /** Places the nodes on the current curve, moves the analyser's spectrum one frame on while it is switched on,
+        and repaints; every 33 ms once the graph is on the screen. */
     void tick();
 
     juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
