@@ -89,7 +89,10 @@ void paintGraph (benchmark::State& state, bool moveBand)
     GraphComponent graph (processor);
     graph.setLookAndFeel (&lookAndFeel);
     graph.setSize (graphWidth, graphHeight);
-    graph.tick();
+
+    // The spectrum moves once a tick: these let it settle on the noise, as on the screen.
+    for (int tick = 0; tick < 30; ++tick)
+        graph.tick();
 
     juce::Image image (juce::Image::ARGB, graphWidth, graphHeight, true);
     float frequency = 1000.0f;

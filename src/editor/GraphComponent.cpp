@@ -177,9 +177,15 @@ void GraphComponent::resized()
     layoutNodes();
 }
 
+// The analyser's frame is computed here, once a tick, so its rise and fall keep to the tick rate however
+// often the graph is painted.
 void GraphComponent::tick()
 {
     layoutNodes();
+
+    if (parameterIsOn (analyserSwitchId()))
+        source.getAnalyser().computeFrame (usePost);
+
     repaint();
 }
 
@@ -189,15 +195,10 @@ void GraphComponent::paint (juce::Graphics& g)
     refreshStaticLayer (g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto* layer = &staticLayer;
 
-    if (parameterIsOn (analyserSwitchId()))
+    if (parameterIsOn (analyserSwitchId()) && staticLayer.isValid())
     {
-        source.getAnalyser().computeFrame (usePost);
-
-        if (staticLayer.isValid())
-        {
-            drawAnalyserOverStaticLayer();
-            layer = &analyserFrame;
-        }
+        drawAnalyserOverStaticLayer();
+        layer = &analyserFrame;
     }
 
     drawLayer (g, *layer);
@@ -244,7 +245,6 @@ void GraphComponent::refreshStaticLayer (float scale)
     layer.fillAll (Palette::graphBackground);
     paintGrid (layer);
     paintBandTint (layer, key.settings);
-    analyserTrace.setBackground (staticLayer, Palette::analyserFill);
 }
 
 void GraphComponent::drawLayer (juce::Graphics& g, const juce::Image& layer) const
@@ -380,6 +380,42 @@ void GraphComponent::paintBandTint (juce::Graphics& g, const EqSettings& setting
     }
 }
 
+void GraphComponent::traceThroughColumns (const std::vector<juce::Point<float>>& points, juce::Path& trace)
+{
+    trace.clear();
+    auto started = false;
+    const auto add = [&trace, &started] (juce::Point<float> point)
+    {
+        if (started)
+            trace.lineTo (point);
+        else
+            trace.startNewSubPath (point);
+
+        started = true;
+    };
+
+    for (size_t first = 0; first < points.size();)
+    {
+        const auto column = std::floor (points[first].x);
+        auto highest = first, lowest = first, end = first + 1;
+
+        for (; end < points.size() && std::floor (points[end].x) == column; ++end)
+        {
+            highest = points[end].y < points[highest].y ? end : highest;
+            lowest = points[end].y > points[lowest].y ? end : lowest;
+        }
+
+        add (points[std::min (highest, lowest)]);
+
+        if (highest != lowest)
+            add (points[std::max (highest, lowest)]);
+
+        first = end;
+    }
+}
+
+// The trace is drawn into a copy of the static layer at device resolution, through one point per pixel column
+// where the top octaves crowd several bins into one.
 void GraphComponent::drawAnalyserOverStaticLayer()
 {
     const auto& analyser = source.getAnalyser();
@@ -397,7 +433,26 @@ void GraphComponent::drawAnalyserOverStaticLayer()
         analyserPoints.push_back ({ x * scale, analyserDbToY (levels[(size_t) k]) * scale });
     }
 
-    analyserTrace.render (analyserFrame, analyserPoints, plotArea.getBottom() * scale, Palette::analyserLine,
-                          analyserLineThickness * scale);
+    if (analyserFrame.getBounds() != staticLayer.getBounds())
+        analyserFrame = juce::Image (juce::Image::RGB, staticLayer.getWidth(), staticLayer.getHeight(), false);
+
+    juce::Graphics g (analyserFrame);
+    g.drawImageAt (staticLayer, 0, 0);
+
+    if (analyserPoints.empty())
+        return;
+
+    traceThroughColumns (analyserPoints, analyserLine);
+    const auto bottom = plotArea.getBottom() * scale;
+    analyserArea = analyserLine;
+    analyserArea.lineTo (analyserPoints.back().x, bottom);
+    analyserArea.lineTo (analyserPoints.front().x, bottom);
+    analyserArea.closeSubPath();
+
+    g.setColour (Palette::analyserFill);
+    g.fillPath (analyserArea);
+    g.setColour (Palette::analyserLine);
+    g.strokePath (analyserLine, juce::PathStrokeType (analyserLineThickness * scale, juce::PathStrokeType::mitered,
+                                                      juce::PathStrokeType::butt));
 }
 } // namespace talven

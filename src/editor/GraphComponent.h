@@ -3,7 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/EqEngine.h"
-#include "editor/AnalyserTraceRenderer.h"
 #include "editor/BandNode.h"
 #include "editor/GraphSource.h"
 #include "editor/OnScreenTimer.h"
@@ -41,7 +40,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Places the nodes on the current curve and repaints; every 33 ms once the graph is on the screen. */
+    /** Places the nodes on the current curve, moves the analyser's spectrum one frame on while it is switched on,
+        and repaints; every 33 ms once the graph is on the screen. */
     void tick();
 
     juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
@@ -55,6 +55,11 @@ public:
     /** The bins 1 … fftSize/2 − 1 of a transform whose frequency lies in 20 Hz … 20 kHz, as a half-open range;
         empty when none does. */
     static juce::Range<int> visibleAnalyserBins (double sampleRate, int fftSize) noexcept;
+
+    /** Replaces trace with a line through points of rising x, in device pixels: a point per pixel column, or the
+        highest and lowest of the points that share a column, in their order. Drawn, it looks like the line
+        through every point at a fraction of the vertices where the analyser's bins crowd together. */
+    static void traceThroughColumns (const std::vector<juce::Point<float>>& points, juce::Path& trace);
 
     BandNode& getBandNode (int bandNumber) noexcept       { return *bandNodes[(size_t) (bandNumber - 1)]; }
     juce::ToggleButton& getAnalyserToggle() noexcept      { return analyserToggle; }
@@ -101,8 +106,8 @@ private:
     juce::Image staticLayer;   // background, grids, labels and band tint at device resolution, opaque
     std::optional<StaticLayerKey> staticLayerKey;
     juce::Image analyserFrame;   // the static layer with this frame's analyser trace drawn into it
-    AnalyserTraceRenderer analyserTrace;
-    std::vector<juce::Point<float>> analyserPoints;
+    std::vector<juce::Point<float>> analyserPoints;   // per visible bin, in device pixels
+    juce::Path analyserLine, analyserArea;
     std::vector<float> curveY;   // the curve's y at each whole column of the plot, from its left edge
     OnScreenTimer timer { *this, tickMilliseconds, [this] { tick(); } };
 

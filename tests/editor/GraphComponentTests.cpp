@@ -246,6 +246,44 @@ TEST (GraphBinsTest, AnalyserShowsTheBinsBetweenTwentyHertzAndTwentyKilohertz)
     EXPECT_TRUE (GraphComponent::visibleAnalyserBins (20.0, 2048).isEmpty());
 }
 
+TEST (GraphTraceTest, KeepsOnePointPerColumnOrTheHighestAndLowestInTheirOrder)
+{
+    using Points = std::vector<juce::Point<float>>;
+
+    struct Case
+    {
+        const char* what;
+        Points bins, expected;
+    };
+
+    const std::vector<Case> cases {
+        { "no bins", {}, {} },
+        { "one bin a column", { { 10.2f, 5.0f }, { 11.5f, 7.0f }, { 12.9f, 3.0f } }, { { 10.2f, 5.0f }, { 11.5f, 7.0f }, { 12.9f, 3.0f } } },
+        { "highest first", { { 10.1f, 50.0f }, { 10.3f, 20.0f }, { 10.5f, 80.0f }, { 10.9f, 40.0f }, { 11.2f, 60.0f } },
+          { { 10.3f, 20.0f }, { 10.5f, 80.0f }, { 11.2f, 60.0f } } },
+        { "lowest first", { { 20.1f, 80.0f }, { 20.4f, 60.0f }, { 20.8f, 10.0f } }, { { 20.1f, 80.0f }, { 20.8f, 10.0f } } },
+        { "a level column", { { 5.2f, 30.0f }, { 5.7f, 30.0f }, { 6.0f, 31.0f } }, { { 5.2f, 30.0f }, { 6.0f, 31.0f } } },
+    };
+
+    juce::Path trace;
+    trace.startNewSubPath (1.0f, 1.0f);   // whatever was there before goes
+
+    for (const auto& c : cases)
+    {
+        GraphComponent::traceThroughColumns (c.bins, trace);
+        Points vertices;
+
+        for (juce::Path::Iterator element (trace); element.next();)
+        {
+            const auto expectedType = vertices.empty() ? juce::Path::Iterator::startNewSubPath : juce::Path::Iterator::lineTo;
+            EXPECT_EQ (element.elementType, expectedType) << c.what;
+            vertices.push_back ({ element.x1, element.y1 });
+        }
+
+        EXPECT_EQ (vertices, c.expected) << c.what;
+    }
+}
+
 struct AnalyserGraphTest : GraphTest
 {
     void feedNoise (double sampleRate, int blocks)
@@ -267,11 +305,26 @@ struct AnalyserGraphTest : GraphTest
         }
     }
 
+    /** Leaves the rings ending in silence, without the reset that preparing would bring. */
+    void feedSilence (int blocks)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < blocks; ++b)
+            processor.processBlock (buffer, midi);
+    }
+
+    /** Ticks and paints, as the timer does on the screen. */
     juce::Image paintFrames (int frames)
     {
         juce::Image image;
         for (int i = 0; i < frames; ++i)
+        {
+            graph->tick();
             image = paintToImage (*graph);
+        }
         return image;
     }
 };
@@ -304,6 +357,34 @@ TEST_F (AnalyserGraphTest, ComputesNoFrameWhileTheAnalyserIsOff)
     EXPECT_TRUE (pixelIs (image, 300, 300, background));
     for (const auto level : processor.getAnalyser().getSmoothedDb())
         ASSERT_EQ (level, -90.0f);
+}
+
+// The spectrum moves once a tick: painting more often between ticks neither hurries its fall nor changes the picture.
+TEST_F (AnalyserGraphTest, ExtraRepaintsNeitherHurryTheFallNorChangeThePicture)
+{
+    disableAllBands();
+    setParameter ("analyzer_enable", 1.0f);
+    feedNoise (48000.0, 8);
+    paintFrames (10);
+    feedSilence (8);   // every bin of the next frame lies on the floor
+
+    const auto& levels = processor.getAnalyser().getSmoothedDb();
+    const auto bins = GraphComponent::visibleAnalyserBins (48000.0, 2048);
+    ASSERT_GT (levels[100], -80.0f) << "the noise lifted the spectrum";
+
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        const auto before = levels;
+        graph->tick();
+        const auto painted = paintToImage (*graph);
+
+        for (int extra = 0; extra < 4; ++extra)
+            EXPECT_EQ (countDifferentPixels (paintToImage (*graph), painted), 0) << "tick " << tick << ", repaint " << extra;
+
+        for (auto k = bins.getStart(); k < bins.getEnd(); ++k)
+            ASSERT_NEAR (levels[(size_t) k], before[(size_t) k] + (-90.0f - before[(size_t) k]) * 0.25f, 1.0e-3f)
+                << "a quarter of the way down per tick; bin " << k << ", tick " << tick;
+    }
 }
 
 TEST_F (GraphTest, SourceButtonStartsAtPostAndFlipsTheStoredChoice)

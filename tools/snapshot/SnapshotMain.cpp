@@ -198,8 +198,8 @@ private:
     juce::ToggleButton onSwitch, offSwitch;
 };
 
-/** Runs the graph's and the meters' ticks inside a component tree, painting the graphs in between so the
-    analyser's smoothing and the meters' falls settle as they would on screen. */
+/** Runs the graph's and the meters' ticks inside a component tree, so the analyser's smoothing and the meters'
+    falls settle as they would on screen. */
 void settle (juce::Component& root)
 {
     juce::Array<GraphComponent*> graphs;
@@ -218,10 +218,7 @@ void settle (juce::Component& root)
     for (int frame = 0; frame < settleFrames; ++frame)
     {
         for (auto* graph : graphs)
-        {
             graph->tick();
-            graph->createComponentSnapshot (graph->getLocalBounds(), true, 1.0f);
-        }
 
         for (auto* meter : meters)
             meter->tick();
