@@ -23,8 +23,8 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "SKIPPED: installing the package needs root"
     exit 0
 fi
-if [ "$(dpkg-query -W -f='${db:Status-Status}' "$package_name" 2> /dev/null || true)" != "" ] &&
-   [ "$(dpkg-query -W -f='${db:Status-Status}' "$package_name")" != "not-installed" ]; then
+status=$(dpkg-query -W -f='${db:Status-Status}' "$package_name" 2> /dev/null || true)
+if [ -n "$status" ] && [ "$status" != not-installed ]; then
     echo "SKIPPED: $package_name is installed on this machine already; the test leaves it alone"
     exit 0
 fi
