@@ -26,7 +26,11 @@ string(TIMESTAMP TALVEN_COPYRIGHT_YEAR "%Y" UTC)
 
 set(packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
 set(packaging_out "${CMAKE_BINARY_DIR}/packaging")
-# Configured, then written with the generator expressions evaluated (the built VST3 bundle's path).
+# Configured, then written with the generator expressions evaluated (the built VST3 bundle's path,
+# where the build has the VST3: the sanitizer builds have no formats).
+if(TARGET TalvenEQ_VST3)
+    set(TALVEN_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:TalvenEQ_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+endif()
 configure_file("${packaging_dir}/package.env.in" "${packaging_out}/package.env.in" @ONLY)
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/package.env" INPUT "${packaging_out}/package.env.in")
 

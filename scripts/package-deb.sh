@@ -71,6 +71,7 @@ trap 'rm -rf "$shlibs_dir"' EXIT
 mkdir "$shlibs_dir/debian"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package_name" "$package_name" > "$shlibs_dir/debian/control"
 depends=$(cd "$shlibs_dir" && dpkg-shlibdeps -O -e "${elf_files[@]}" 2> /dev/null | sed -n 's/^shlibs:Depends=//p')
+[ -n "$depends" ] || { echo "error: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
 # Recommends: the libraries JUCE loads at run time only when a window opens (the X11 family), named
 # in the binaries but not linked; each resolved to the package that holds it here.
