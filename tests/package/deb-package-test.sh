@@ -83,8 +83,10 @@ if lv2info "$lv2_uri" > /dev/null 2>&1; then echo "FAIL: lv2info still finds the
 left=0
 while IFS= read -r path; do
     [ -e "$path" ] || [ -L "$path" ] || continue
-    # A folder stays when other packages own it or something else lies in it.
-    if [ -d "$path" ] && { dpkg-query -S "$path" > /dev/null 2>&1 || [ -n "$(ls -A "$path")" ]; }; then
+    # A shared folder stays when other packages own it or something else lies in it; the package's own
+    # folders (the bundles, the documentation) must go with everything in them.
+    case "$path" in *"$product_name"* | *"$package_name"*) own=yes ;; *) own=no ;; esac
+    if [ "$own" = no ] && [ -d "$path" ] && { dpkg-query -S "$path" > /dev/null 2>&1 || [ -n "$(ls -A "$path")" ]; }; then
         continue
     fi
     echo "FAIL: left behind: $path"
