@@ -11,6 +11,7 @@ packages=("$@")
     ardour lilv-utils liblilv-dev jalv
     python3 sox
     libfontconfig-dev fonts-ipafont-gothic stress-ng
+    dpkg-dev help2man lintian desktop-file-utils nsis
 )
 
 missing=()

@@ -33,8 +33,12 @@ flock "$build_lock" cmake --build build-tsan --target talven_tests_dsp
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     build-tsan/tests/talven_tests_dsp --gtest_filter='*Concurrency*'
 
+echo "== Debian package: Release build, lintian, installed with dpkg, used, purged"
+tests/package/deb-package-test.sh
+
 echo "== Windows x64 VST3 (MinGW-w64 cross-build), host tests under wine"
 windows_start=$SECONDS
-scripts/windows/build.sh talven_tests_windows
-"${screen[@]}" ctest --test-dir build-windows --output-on-failure
+# The installer test builds the VST3, the installer and the host tests, installs silently and runs the
+# host tests on the installed VST3.
+"${screen[@]}" tests/package/windows-installer-test.sh
 echo "Windows stage took $((SECONDS - windows_start)) s"

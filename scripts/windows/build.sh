@@ -13,8 +13,10 @@ build=build-windows
 
 flock "$build_lock" scripts/windows/build-third-party.sh "$build"
 
-# Release with JUCE's assertions logged, as the host tests need them; the Linux tools, tests and
-# benchmarks stay off: only the VST3 and, for the wine tests, the host are built for Windows.
+# One Windows build, Release with JUCE's assertions logged: the installer ships this very VST3 and the
+# wine host tests load it as installed, failing on any assertion it reports (to a debugger's output
+# only: nothing is shown or written). The Linux tools, tests and benchmarks stay off: only the VST3
+# and, for the wine tests, the host are built for Windows.
 cmake -S . -B "$build" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw64.cmake" \
     -DTALVEN_THIRD_PARTY_PREFIX="$PWD/$build/third-party/prefix" \
