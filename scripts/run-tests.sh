@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit and host tests, the unit tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer with the bounded fuzz runs, and the concurrency
-# tests under ThreadSanitizer.
+# Installs what is missing, builds, and runs every test: the folder layering, the unit and host tests,
+# the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer with the bounded fuzz
+# runs, the concurrency tests under ThreadSanitizer, and the Debian package and the Windows installer
+# tested as installed.
 set -euo pipefail
 source "$(dirname "$0")/lib/preamble.sh"
 
