@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto backup = folder.getChildFile ("UserPresets.xml.bak");
     file.replaceWithData (data, size);
 
-    TalvenEQAudioProcessor processor;
+    talven::TalvenEQAudioProcessor processor;
     auto& store = processor.presetStore;
     const auto damaged = backup.existsAsFile();
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                                               == std::string (reinterpret_cast<const char*> (data), size)),
                          "a damaged file survives in the backup");
 
-    TalvenEQAudioProcessor reader;
+    talven::TalvenEQAudioProcessor reader;
     talven::fuzz::check (reader.presetStore.getPresetNames() == store.getPresetNames(), "the written file reads back");
     talven::fuzz::shutDownAtExit();
     return 0;

@@ -7,7 +7,7 @@
 
 namespace
 {
-juce::MemoryBlock saved (TalvenEQAudioProcessor& processor)
+juce::MemoryBlock saved (talven::TalvenEQAudioProcessor& processor)
 {
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
@@ -15,7 +15,7 @@ juce::MemoryBlock saved (TalvenEQAudioProcessor& processor)
 }
 
 /** The same settings: the parameters may move by a rounding step when their tree values are re-read. */
-bool sameSettings (TalvenEQAudioProcessor& a, TalvenEQAudioProcessor& b)
+bool sameSettings (talven::TalvenEQAudioProcessor& a, talven::TalvenEQAudioProcessor& b)
 {
     const auto& left = a.getParameters();
     const auto& right = b.getParameters();
@@ -26,8 +26,8 @@ bool sameSettings (TalvenEQAudioProcessor& a, TalvenEQAudioProcessor& b)
 
     return a.getCurrentProgram() == b.getCurrentProgram()
         && a.abCompare.getActiveSlot() == b.abCompare.getActiveSlot()
-        && readPresetSelection (a.valueTreeState.state) == readPresetSelection (b.valueTreeState.state)
-        && readPresetSelection (a.abCompare.getInactiveState()) == readPresetSelection (b.abCompare.getInactiveState());
+        && talven::readPresetSelection (a.valueTreeState.state) == talven::readPresetSelection (b.valueTreeState.state)
+        && talven::readPresetSelection (a.abCompare.getInactiveState()) == talven::readPresetSelection (b.abCompare.getInactiveState());
 }
 } // namespace
 
@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     talven::fuzz::environment();
 
-    TalvenEQAudioProcessor restored;
+    talven::TalvenEQAudioProcessor restored;
     restored.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
     talven::fuzz::check (! restored.undoManager.canUndo(), "nothing to undo after a restore");
 
     const auto blob = saved (restored);
-    TalvenEQAudioProcessor again;
+    talven::TalvenEQAudioProcessor again;
     again.setStateInformation (blob.getData(), (int) blob.getSize());
     talven::fuzz::check (sameSettings (restored, again), "a saved state restores to the same settings");
     talven::fuzz::shutDownAtExit();
