@@ -5,13 +5,9 @@
 #   build-deb/<package>_<version>_<architecture>.deb
 # and prints its path last. Names, version and maker come from the configured build (package.env).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+talven_packages=(juce-modules-source cmake g++ ninja-build ccache pkg-config libfontconfig-dev dpkg-dev help2man)
+source "$(dirname "$0")/lib/preamble.sh"
 
-scripts/install-deps.sh juce-modules-source cmake g++ ninja-build ccache pkg-config libfontconfig-dev \
-    dpkg-dev help2man
-
-# Paths relative to the checkout in ccache's hashes, so that a fresh clone reuses earlier compiles.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 # Dates in the package (changelog, man pages, file times) are the last commit's, so that building
 # the same commit again gives the same package.
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
@@ -33,7 +29,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_EXE_LINKER_FLAGS="$linker_flags" -DCMAKE_SHARED_LINKER_FLAGS="$linker_flags" \
     -DCMAKE_MODULE_LINKER_FLAGS="$linker_flags" \
     -DTALVEN_BUILD_TESTS=OFF -DTALVEN_BUILD_BENCH=OFF -DTALVEN_BUILD_HOST=OFF > /dev/null
-flock /tmp/talven-build.lock cmake --build "$build" \
+flock "$build_lock" cmake --build "$build" \
     --target TalvenEQ_VST3 TalvenEQ_LV2 TalvenEQ_Standalone talven-render
 
 # shellcheck source=/dev/null

@@ -4,9 +4,8 @@
 #   build-windows/<Product-Name>-<version>-win64-setup.exe
 # and prints its path last. Names and version come from the configured build (package.env).
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-
-scripts/install-deps.sh nsis
+talven_packages=(nsis)
+source "$(dirname "$0")/../lib/preamble.sh"
 
 build=build-windows
 scripts/windows/build.sh > /dev/null
