@@ -3,7 +3,7 @@
 #include "core/ParameterLayout.h"
 #include "editor/GraphComponent.h"
 #include "editor/Palette.h"
-#include "editor/TalvenScaledEditor.h"
+#include "editor/UpdateMenu.h"
 
 namespace talven
 {
@@ -39,7 +39,7 @@ BandNode::BandNode (juce::AudioProcessorValueTreeState& tree, GraphComponent& ow
       enableParam (bandParameter (tree, band, BandSuffix::enable))
 {
     // Keeps the editor shell's own right-click menu away from the node's.
-    getProperties().set (TalvenScaledEditor::handlesRightClickProperty, true);
+    getProperties().set (UpdateMenu::handlesRightClickProperty, true);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 

@@ -31,9 +31,6 @@ public:
     static constexpr double minimumScale = 0.5;
     static constexpr double maximumScale = 1.3;
 
-    /** A component with this property set to true handles its own right-click; the shell's menu stays away. */
-    static inline const juce::Identifier& handlesRightClickProperty = UpdateMenu::handlesRightClickProperty;
-
     /** Carries every control of the derived editor at design size; only its transform changes. */
     struct Canvas : public juce::Component
     {
@@ -95,19 +92,6 @@ public:
         host's scale; unchanged when it already fits or there is no display. */
     static juce::Rectangle<int> fittedWindowSize (juce::Rectangle<int> size, double hostRatio, bool generousShare,
                                                   std::optional<juce::Rectangle<int>> userArea);
-
-protected:
-    /** The right-click menu's single item, ticked while the check is on (UpdateMenu builds it). */
-    static juce::PopupMenu createUpdateMenu (const juce::ValueTree& settings)
-    {
-        return UpdateMenu::create (settings);
-    }
-
-    /** Applies a result of that menu: item 1 toggles "updateCheckOff" without undo; anything else does nothing. */
-    static void applyUpdateMenuResult (juce::ValueTree settings, int result)
-    {
-        UpdateMenu::applyResult (std::move (settings), result);
-    }
 
 private:
     void timerTick();

@@ -2,7 +2,7 @@
 // typeface without them, each character is drawn as that typeface's missing-glyph box.
 #include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/Palette.h"
-#include "editor/TalvenScaledEditor.h"
+#include "editor/UpdateMenu.h"
 #include "platform/JapaneseFont.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserDataFolder.h"
@@ -80,12 +80,6 @@ bool hasJapanese (const juce::String& text)
     return false;
 }
 
-/** The right-click menu as the shell builds it. */
-struct MenuSource : TalvenScaledEditor
-{
-    using TalvenScaledEditor::createUpdateMenu;
-};
-
 struct JapaneseText : ::testing::Test
 {
     talven::test::ScopedUserDataFolder userData;
@@ -133,7 +127,7 @@ TEST_F (JapaneseText, TooltipsOfTheEditor)
 
 TEST_F (JapaneseText, RightClickMenuItem)
 {
-    const auto menu = MenuSource::createUpdateMenu (processor.valueTreeState.state);
+    const auto menu = UpdateMenu::create (processor.valueTreeState.state);
     juce::PopupMenu::MenuItemIterator item (menu);
     ASSERT_TRUE (item.next());
     ASSERT_TRUE (hasJapanese (item.getItem().text));

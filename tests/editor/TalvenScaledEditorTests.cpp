@@ -1,6 +1,7 @@
 #include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/TalvenScaledEditor.h"
+#include "editor/UpdateMenu.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserDataFolder.h"
@@ -63,9 +64,6 @@ public:
 
         return nullptr;
     }
-
-    using TalvenScaledEditor::applyUpdateMenuResult;
-    using TalvenScaledEditor::createUpdateMenu;
 
     TalvenEQAudioProcessor& eqProcessor;
     const bool hasSettings;
@@ -332,18 +330,18 @@ TEST_F (ScaledEditorTest, updateMenuItemShowsAndTogglesTheCheck)
         return item;
     };
 
-    const auto on = itemOf (TestEditor::createUpdateMenu (settings));
+    const auto on = itemOf (UpdateMenu::create (settings));
     EXPECT_EQ (on.itemID, 1);
     EXPECT_EQ (on.text, juce::String::fromUTF8 (u8"Check for updates（更新を確認する）"));
     EXPECT_TRUE (on.isEnabled);
     EXPECT_TRUE (on.isTicked);
 
-    TestEditor::applyUpdateMenuResult (settings, 0);
+    UpdateMenu::applyResult (settings, 0);
     EXPECT_FALSE (settings.hasProperty (updateCheckOff));
-    TestEditor::applyUpdateMenuResult (settings, 1);
+    UpdateMenu::applyResult (settings, 1);
     EXPECT_TRUE ((bool) settings.getProperty (updateCheckOff));
-    EXPECT_FALSE (itemOf (TestEditor::createUpdateMenu (settings)).isTicked);
-    TestEditor::applyUpdateMenuResult (settings, 1);
+    EXPECT_FALSE (itemOf (UpdateMenu::create (settings)).isTicked);
+    UpdateMenu::applyResult (settings, 1);
     EXPECT_FALSE ((bool) settings.getProperty (updateCheckOff));
     EXPECT_FALSE (processor.undoManager.canUndo());
 }
