@@ -64,7 +64,28 @@ std::unique_ptr<TalvenEQAudioProcessor> makeProcessor (const Settings& settings)
     return processor;
 }
 
-void runProcessor (benchmark::State& state, const Settings& settings, bool automate)
+/** What a host moves before every block. */
+enum class Automation { none, bandFrequency, everything };
+
+/** Every parameter of the three bands and both corners, each on a course of its own. */
+void moveEverything (TalvenEQAudioProcessor& processor, int block)
+{
+    const auto phase = (float) (block % 256) / 256.0f;
+    const auto store = [&] (const char* id, float value) { processor.valueTreeState.getRawParameterValue (id)->store (value); };
+
+    for (int band = 1; band <= 3; ++band)
+    {
+        const auto id = [band] (const char* suffix) { return ("band" + std::to_string (band) + "_" + suffix); };
+        store (id ("freq").c_str(), 100.0f * (float) band * (1.0f + 4.0f * phase));
+        store (id ("gain").c_str(), 12.0f * phase - 6.0f);
+        store (id ("q").c_str(), 0.5f + 3.0f * phase);
+    }
+
+    store ("hpf_freq", 40.0f + 200.0f * phase);
+    store ("lpf_freq", 16000.0f - 8000.0f * phase);
+}
+
+void runProcessor (benchmark::State& state, const Settings& settings, Automation automation, int blockLength = blockSize)
 {
     auto processor = makeProcessor (settings);
     auto* bandFrequency = processor->valueTreeState.getRawParameterValue ("band2_freq");
@@ -76,11 +97,18 @@ void runProcessor (benchmark::State& state, const Settings& settings, bool autom
     {
         copyNoise (buffer);
 
-        // Host automation: the raw value the audio thread reads moves before every block.
-        if (automate)
-            bandFrequency->store (800.0f + (float) (block++ % 64) * 5.0f);
+        // Host automation: the raw values the audio thread reads move before every block.
+        for (int start = 0; start < blockSize; start += blockLength, ++block)
+        {
+            if (automation == Automation::bandFrequency)
+                bandFrequency->store (800.0f + (float) (block % 64) * 5.0f);
+            else if (automation == Automation::everything)
+                moveEverything (*processor, block);
 
-        processor->processBlock (buffer, midi);
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), 2, start, blockLength);
+            processor->processBlock (part, midi);
+        }
+
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
@@ -158,16 +186,20 @@ void BM_Reference (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
 
-void BM_Defaults (benchmark::State& state)          { runProcessor (state, {}, false); }
-void BM_BellsAndCuts24 (benchmark::State& state)    { runProcessor (state, bellsAndCuts, false); }
-void BM_Cuts48 (benchmark::State& state)            { runProcessor (state, steepCuts, false); }
-void BM_BellsAndCuts24Automated (benchmark::State& state) { runProcessor (state, bellsAndCuts, true); }
+void BM_Defaults (benchmark::State& state)          { runProcessor (state, {}, Automation::none); }
+void BM_BellsAndCuts24 (benchmark::State& state)    { runProcessor (state, bellsAndCuts, Automation::none); }
+void BM_Cuts48 (benchmark::State& state)            { runProcessor (state, steepCuts, Automation::none); }
+void BM_BellsAndCuts24Automated (benchmark::State& state) { runProcessor (state, bellsAndCuts, Automation::bandFrequency); }
+void BM_BlocksOf64 (benchmark::State& state)        { runProcessor (state, bellsAndCuts, Automation::none, 64); }
+void BM_EverythingMovingBlocksOf64 (benchmark::State& state) { runProcessor (state, bellsAndCuts, Automation::everything, 64); }
 
 BENCHMARK (BM_Reference)->Name (referenceName);
 BENCHMARK (BM_Defaults)->Name ("a_Defaults");
 BENCHMARK (BM_BellsAndCuts24)->Name ("b_Cuts24_ThreeBellsBoosted");
 BENCHMARK (BM_Cuts48)->Name ("c_Cuts48");
 BENCHMARK (BM_BellsAndCuts24Automated)->Name ("d_AsB_BandFrequencyEveryBlock");
+BENCHMARK (BM_BlocksOf64)->Name ("e_AsB_InBlocksOf64");
+BENCHMARK (BM_EverythingMovingBlocksOf64)->Name ("f_AsE_BandsAndCornersMovingEveryBlockOf64");
 
 /** Each case's best time per stereo frame and its ratio to the reference. */
 void printRatiosToReference (const BestTimeReporter::BestTimes& best)
@@ -177,7 +209,7 @@ void printRatiosToReference (const BestTimeReporter::BestTimes& best)
     if (reference == best.end())
         return;
 
-    const char* instructionNames[] { "portable", "AVX2", "AVX-512" };
+    const char* instructionNames[] { "scalar", "portable", "AVX2", "AVX-512" };
     std::cout << "\nFilters on the " << instructionNames[(int) LaneKernel::startupChoice()] << " path."
               << "\nns per stereo frame (best repetition) and ratio to the reference:\n";
 

@@ -7,8 +7,6 @@ namespace talven
 {
 namespace
 {
-constexpr int outputGainSlot = EqEngine::numStages;
-
 /** Filter order of a slope choice: 6, 12, 24, 48 dB per octave. */
 int cascadeOrder (int slope) noexcept
 {
@@ -22,25 +20,39 @@ double butterworthQ (int order, int k) noexcept
     return 1.0 / (2.0 * std::cos ((double) (2 * k + 1) * juce::MathConstants<double>::pi / (double) (2 * order)));
 }
 
-double decibelsToGain (float decibels) noexcept
+/** Q is smoothed as its logarithm, so it must stay above zero. */
+double limitQ (float q) noexcept
 {
-    return juce::Decibels::decibelsToGain ((double) decibels);
+    return std::max ((double) q, 0.01);
 }
 
 void toKernel (const SectionDesign& design, LaneKernel::StageCoefficients& values) noexcept
 {
-    values[LaneKernel::b0] = design.b0;
-    values[LaneKernel::b1] = design.b1;
-    values[LaneKernel::b2] = design.b2;
-    values[LaneKernel::negA1] = -design.a1;
-    values[LaneKernel::negA2] = -design.a2;
-    values[LaneKernel::wet] = design.wet;
-    values[LaneKernel::dry] = design.dry;
+    const auto damping = design.k + design.g;
+    values[LaneKernel::tuning] = design.g;
+    values[LaneKernel::damping] = damping;
+    values[LaneKernel::normaliser] = 1.0 / (1.0 + design.g * damping);
+    values[LaneKernel::inputMix] = design.inputMix;
+    values[LaneKernel::bandMix] = design.bandMix;
+    values[LaneKernel::lowMix] = design.lowMix;
 }
 
-bool isBand (int stage) noexcept
+/** Each float of wanted that is finite, the previous value where it is not. */
+EqSettings finiteFields (EqSettings wanted, const EqSettings& previous) noexcept
 {
-    return stage >= EqEngine::firstBandStage && stage < EqEngine::firstLowPassStage;
+    const auto keepFinite = [] (float& value, float fallback) { if (! std::isfinite (value)) value = fallback; };
+
+    for (size_t band = 0; band < wanted.bands.size(); ++band)
+    {
+        keepFinite (wanted.bands[band].frequency, previous.bands[band].frequency);
+        keepFinite (wanted.bands[band].gainDb, previous.bands[band].gainDb);
+        keepFinite (wanted.bands[band].q, previous.bands[band].q);
+    }
+
+    keepFinite (wanted.highPassFrequency, previous.highPassFrequency);
+    keepFinite (wanted.lowPassFrequency, previous.lowPassFrequency);
+    keepFinite (wanted.outputGainDb, previous.outputGainDb);
+    return wanted;
 }
 } // namespace
 
@@ -55,133 +67,37 @@ void EqEngine::prepare (const juce::dsp::ProcessSpec& spec)
     if (spec.sampleRate > 0.0)
         sampleRate = spec.sampleRate;
 
-    glideSamples = std::max (1, juce::roundToInt (glideSeconds * sampleRate));
+    // A power of two near 1.33 ms, at least 16 samples.
+    const auto wanted = controlStepSeconds * sampleRate;
+    controlStep = 16;
+
+    while (controlStep * 3 < (int) std::lround (wanted * 2.0))
+        controlStep *= 2;
+
+    smoothingSteps = std::clamp ((int) std::lround (smoothingSeconds * sampleRate / controlStep), 1, ParameterSmoother::maxLength);
+    stepPhase = 0;
     kernel.reset();
-
-    for (int stage = 0; stage < numStages; ++stage)
-        place (stage, {});
-
-    outputGain = 1.0;
-    kernel.setGain (outputGain);
-    glideRemaining = {};
-    settingsApplied = false;
+    settingsApplied = targetsPending = false;
+    designsOfSettingsStale = true;
 }
 
-void EqEngine::setSettings (const EqSettings& settings) noexcept
+void EqEngine::setSettings (const EqSettings& wanted) noexcept
 {
+    const auto settings = finiteFields (wanted, current);
+
     if (settingsApplied && settings == current)
         return;
 
-    const auto glide = settingsApplied;
-    const auto previous = current;
     current = settings;
-    settingsApplied = true;
+    targets = targetsFor (settings);
+    designsOfSettingsStale = true;
+    targetsPending = true;
 
-    const auto targets = design (settings);
-    const bool jumps[] { cornerJumps (previous.highPassFrequency, previous.highPassEnabled, settings.highPassFrequency, settings.highPassEnabled),
-                         cornerJumps (previous.lowPassFrequency, previous.lowPassEnabled, settings.lowPassFrequency, settings.lowPassEnabled) };
-
-    for (int stage = 0; stage < numStages; ++stage)
+    if (! settingsApplied)
     {
-        const auto& target = targets[(size_t) stage];
-
-        if (! glide)
-            place (stage, target);
-        else if (target != designs[(size_t) stage])
-            retarget (stage, target, ! isBand (stage) && jumps[stage < firstBandStage ? 0 : 1]);
+        settingsApplied = true;
+        jumpToTargets();
     }
-
-    const auto gain = decibelsToGain (settings.outputGainDb);
-
-    if (gain != outputGain || ! glide)
-    {
-        outputGain = gain;
-
-        if (glide)
-        {
-            kernel.glideGain (gain, glideSamples);
-            glideRemaining[(size_t) outputGainSlot] = glideSamples;
-        }
-        else
-        {
-            kernel.setGain (gain);
-            glideRemaining[(size_t) outputGainSlot] = 0;
-        }
-    }
-}
-
-bool EqEngine::cornerJumps (float from, bool wasEnabled, float to, bool isEnabled) const noexcept
-{
-    const auto a = limitFrequency (from), b = limitFrequency (to);
-    return wasEnabled && isEnabled && std::max (a, b) > 2.0 * std::min (a, b);
-}
-
-void EqEngine::place (int stage, const SectionDesign& target) noexcept
-{
-    designs[(size_t) stage] = target;
-    fadingOut[(size_t) stage] = false;
-    setKernelStage (stage, target);
-    glideRemaining[(size_t) stage] = 0;
-}
-
-void EqEngine::retarget (int stage, const SectionDesign& target, bool jump) noexcept
-{
-    const auto previous = designs[(size_t) stage];
-    designs[(size_t) stage] = target;
-    const SectionDesign identity;
-
-    // Bands glide straight: their band-pass follows the signal whatever it weighs. A cut section leaves by
-    // fading to its input (a corner swept past a tone would ring louder than either end) and comes by fading
-    // in; a corner that moves more than an octave does both.
-    if (isBand (stage))
-        glideStage (stage, target);
-    else if (fadingOut[(size_t) stage])
-        afterFade[(size_t) stage] = target;
-    else if (target == identity || jump)
-        fadeOut (stage, previous, target);
-    else if (previous == identity)
-        fadeIn (stage, target);
-    else
-        glideStage (stage, target);
-}
-
-void EqEngine::fadeOut (int stage, const SectionDesign& from, const SectionDesign& next) noexcept
-{
-    fadingOut[(size_t) stage] = true;
-    afterFade[(size_t) stage] = next;
-    glideStage (stage, from.bypassed());
-}
-
-void EqEngine::fadeIn (int stage, const SectionDesign& target) noexcept
-{
-    // A high-pass sweeps its corner up from 0 Hz, where it is transparent. A low-pass swept down from Nyquist
-    // would ring past any tone above its corner: it fades in over its input from rest instead.
-    if (target.isHighPass())
-    {
-        setKernelStage (stage, target.transparentLimit());
-    }
-    else
-    {
-        setKernelStage (stage, target.bypassed());
-        kernel.clearStageOutput (stage);
-    }
-
-    glideStage (stage, target);
-}
-
-void EqEngine::setKernelStage (int stage, const SectionDesign& design) noexcept
-{
-    LaneKernel::StageCoefficients values;
-    toKernel (design, values);
-    kernel.setStage (stage, values);
-}
-
-void EqEngine::glideStage (int stage, const SectionDesign& target) noexcept
-{
-    LaneKernel::StageCoefficients values;
-    toKernel (target, values);
-    kernel.glideStage (stage, values, glideSamples);
-    glideRemaining[(size_t) stage] = glideSamples;
 }
 
 //==============================================================================
@@ -190,35 +106,40 @@ double EqEngine::limitFrequency (float frequency) const noexcept
     return frequency < 20.0f ? 20.0 : std::min ((double) frequency, 0.49 * sampleRate);
 }
 
-EqEngine::Designs EqEngine::design (const EqSettings& settings) const noexcept
+EqEngine::Targets EqEngine::targetsFor (const EqSettings& settings) const noexcept
 {
-    Designs into;
+    Targets into;
 
-    for (int band = 0; band < EqSettings::numBands; ++band)
-        into[(size_t) (firstBandStage + band)] = designBand (settings.bands[(size_t) band]);
+    for (size_t band = 0; band < settings.bands.size(); ++band)
+    {
+        const auto& b = settings.bands[band];
+        into.bandOctave[band] = std::log2 (limitFrequency (b.frequency));
+        into.bandGainDb[band] = b.enabled ? (double) b.gainDb : 0.0;
+        into.bandLogQ[band] = std::log2 (limitQ (b.q));
+    }
 
-    designCascade (into, 0, true, settings.highPassFrequency, settings.highPassSlope, settings.highPassEnabled);
-    designCascade (into, firstLowPassStage, false, settings.lowPassFrequency, settings.lowPassSlope, settings.lowPassEnabled);
+    into.cornerOctave = { std::log2 (limitFrequency (settings.highPassFrequency)), std::log2 (limitFrequency (settings.lowPassFrequency)) };
+    into.cascades = { designCascade (true, settings.highPassFrequency, settings.highPassSlope, settings.highPassEnabled),
+                      designCascade (false, settings.lowPassFrequency, settings.lowPassSlope, settings.lowPassEnabled) };
+    into.outputGainDb = settings.outputGainDb;
     return into;
 }
 
 SectionDesign EqEngine::designBand (const BandSettings& settings) const noexcept
 {
-    const auto bell = SectionDesign::bell (limitFrequency (settings.frequency), (double) settings.gainDb,
-                                           (double) settings.q, sampleRate);
-
-    // A band switched off keeps the poles it would have, so that switching it on fades only its input in.
-    return settings.enabled ? bell : SectionDesign::restingBell (bell);
+    return SectionDesign::bell (limitFrequency (settings.frequency), settings.enabled ? (double) settings.gainDb : 0.0,
+                                limitQ (settings.q), sampleRate);
 }
 
-void EqEngine::designCascade (Designs& into, int firstStage, bool isHighPass, float frequency, int slope, bool enabled) const noexcept
+CascadeShape::Sections EqEngine::designCascade (bool isHighPass, float frequency, int slope, bool enabled) const noexcept
 {
     const auto order = cascadeOrder (slope);
     const auto corner = limitFrequency (frequency);
+    CascadeShape::Sections into;
 
     for (int section = 0; section < sectionsPerCascade; ++section)
     {
-        auto& stage = into[(size_t) (firstStage + section)];
+        auto& stage = into[(size_t) section];
 
         if (! enabled || section >= std::max (1, order / 2))
             stage = {};
@@ -227,6 +148,184 @@ void EqEngine::designCascade (Designs& into, int firstStage, bool isHighPass, fl
         else
             stage = SectionDesign::secondOrderCut (isHighPass, corner, butterworthQ (order, section), sampleRate);
     }
+
+    return into;
+}
+
+const EqEngine::Designs& EqEngine::staticDesigns() const noexcept
+{
+    if (designsOfSettingsStale)
+    {
+        const auto highPass = designCascade (true, current.highPassFrequency, current.highPassSlope, current.highPassEnabled);
+        const auto lowPass = designCascade (false, current.lowPassFrequency, current.lowPassSlope, current.lowPassEnabled);
+        std::copy (highPass.begin(), highPass.end(), designsOfSettings.begin());
+        std::copy (lowPass.begin(), lowPass.end(), designsOfSettings.begin() + firstLowPassStage);
+
+        for (int band = 0; band < EqSettings::numBands; ++band)
+            designsOfSettings[(size_t) (firstBandStage + band)] = designBand (current.bands[(size_t) band]);
+
+        designsOfSettingsStale = false;
+    }
+
+    return designsOfSettings;
+}
+
+double EqEngine::getOutputGain() const noexcept
+{
+    return juce::Decibels::decibelsToGain ((double) current.outputGainDb);
+}
+
+//==============================================================================
+void EqEngine::jumpToTargets() noexcept
+{
+    for (size_t band = 0; band < bandSmoothers.size(); ++band)
+    {
+        bandSmoothers[band].octave.reset (targets.bandOctave[band], smoothingSteps);
+        bandSmoothers[band].gainDb.reset (targets.bandGainDb[band], smoothingSteps);
+        bandSmoothers[band].logQ.reset (targets.bandLogQ[band], smoothingSteps);
+        redesignBand (band);
+    }
+
+    for (size_t cut = 0; cut < cornerSmoothers.size(); ++cut)
+    {
+        cornerSmoothers[cut].reset (targets.cornerOctave[cut], smoothingSteps);
+        cascades[cut].reset (targets.cascades[cut], fadeSteps());
+        cornerJumping[cut] = false;
+        redesignCut (cut);
+    }
+
+    outputGainDb.reset (targets.outputGainDb, smoothingSteps);
+    kernelGain = juce::Decibels::decibelsToGain (outputGainDb.getValue());
+    targetsPending = false;
+
+    for (int stage = 0; stage < numStages; ++stage)
+        kernel.setStage (stage, kernelValues[stage]);
+
+    kernel.setGain (kernelGain);
+}
+
+bool EqEngine::isAtRest() const noexcept
+{
+    const auto resting = [] (const auto& smoother) { return smoother.isAtRest(); };
+    return ! targetsPending && kernel.samplesLeftInMove() == 0 && outputGainDb.isAtRest() && cornerJumping == std::array<bool, 2> {}
+        && std::all_of (cornerSmoothers.begin(), cornerSmoothers.end(), resting)
+        && std::all_of (cascades.begin(), cascades.end(), resting)
+        && std::all_of (bandSmoothers.begin(), bandSmoothers.end(), [] (const BandSmoothers& band)
+                        { return band.octave.isAtRest() && band.gainDb.isAtRest() && band.logQ.isAtRest(); });
+}
+
+void EqEngine::setStageDesign (size_t stage, const SectionDesign& design) noexcept
+{
+    designs[stage] = design;
+    toKernel (design, kernelValues[stage]);
+}
+
+void EqEngine::redesignBand (size_t band) noexcept
+{
+    const auto& smoothers = bandSmoothers[band];
+    const auto stage = (size_t) firstBandStage + band;
+    auto design = SectionDesign::bell (std::exp2 (smoothers.octave.getValue()), smoothers.gainDb.getValue(),
+                                       std::exp2 (smoothers.logQ.getValue()), sampleRate);
+
+    // A band at 0 dB rests: tuned to 0 Hz, its filter holds still, whatever comes in. Leaving rest, it starts
+    // from silence, never from what it held when it stopped.
+    if (design.bandMix == 0.0)
+        design.g = 0.0;
+    else if (designs[stage].bandMix == 0.0)
+        kernel.clearStage ((int) stage);
+
+    setStageDesign (stage, design);
+}
+
+void EqEngine::redesignCut (size_t cut) noexcept
+{
+    const auto g = SectionDesign::tuning (std::exp2 (cornerSmoothers[cut].getValue()), sampleRate);
+    const auto& shape = cascades[cut].getShape();
+    const auto first = cut == 0 ? (size_t) 0 : (size_t) firstLowPassStage;
+
+    for (size_t section = 0; section < shape.size(); ++section)
+    {
+        auto design = shape[section];
+        design.g = g;
+        setStageDesign (first + section, design);
+    }
+}
+
+bool EqEngine::isHeard (size_t cut) const noexcept
+{
+    const auto& shape = cascades[cut].getShape();
+    return std::any_of (shape.begin(), shape.end(), [] (const SectionDesign& section) { return ! section.isIdentity(); });
+}
+
+bool EqEngine::stepCut (size_t cut) noexcept
+{
+    auto& corner = cornerSmoothers[cut];
+    auto& cascade = cascades[cut];
+    const auto target = targets.cornerOctave[cut];
+    const auto cornerBefore = corner.getValue();
+
+    if (targetsPending)
+    {
+        // Unheard, the corner goes straight to where it is wanted. A corner swept more than an octave at once
+        // would ring past any tone on its way: the cut fades out where it is and comes back at its new corner.
+        if (! isHeard (cut))
+            corner.reset (target, smoothingSteps);
+
+        cornerJumping[cut] = cornerJumping[cut] || std::abs (target - corner.getValue()) > 1.0;
+        cascade.setTarget (cornerJumping[cut] ? CascadeShape::Sections {} : targets.cascades[cut]);
+    }
+
+    // Faded out, the sections glide to the new corner unheard and settle there before the cut comes back.
+    const auto fadedOut = cornerJumping[cut] && ! isHeard (cut);
+
+    if (! cornerJumping[cut] || fadedOut)
+        corner.step (target);
+
+    if (fadedOut && corner.isAtRest())
+    {
+        cornerJumping[cut] = false;
+        cascade.setTarget (targets.cascades[cut]);
+    }
+
+    const auto reshaped = ! cascade.isAtRest();
+    cascade.step();
+    return reshaped || corner.getValue() != cornerBefore;
+}
+
+void EqEngine::stepControl() noexcept
+{
+    if (! settingsApplied || isAtRest())
+        return;
+
+    // Only what moved is designed again.
+    for (size_t band = 0; band < bandSmoothers.size(); ++band)
+    {
+        auto& smoothers = bandSmoothers[band];
+        const auto moved = [&] (ParameterSmoother& smoother, double target)
+        {
+            const auto before = smoother.getValue();
+            return smoother.step (target) != before;
+        };
+
+        const auto octaveMoved = moved (smoothers.octave, targets.bandOctave[band]);
+        const auto gainMoved = moved (smoothers.gainDb, targets.bandGainDb[band]);
+        const auto qMoved = moved (smoothers.logQ, targets.bandLogQ[band]);
+
+        if (octaveMoved || gainMoved || qMoved)
+            redesignBand (band);
+    }
+
+    for (size_t cut = 0; cut < cascades.size(); ++cut)
+        if (stepCut (cut))
+            redesignCut (cut);
+
+    const auto gainBefore = outputGainDb.getValue();
+
+    if (outputGainDb.step (targets.outputGainDb) != gainBefore)
+        kernelGain = juce::Decibels::decibelsToGain (outputGainDb.getValue());
+
+    targetsPending = false;
+    kernel.move (kernelValues, kernelGain, controlStep);
 }
 
 //==============================================================================
@@ -243,64 +342,19 @@ void EqEngine::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     for (int done = 0; done < numSamples;)
     {
-        const auto length = runSegment (left + done, right != nullptr ? right + done : nullptr, numSamples - done);
+        if (stepPhase == 0)
+            stepControl();
+
+        // At rest the control steps change nothing, so the block runs in one go; otherwise up to the next step.
+        auto length = numSamples - done;
+
+        if (! isAtRest())
+            length = std::min (length, controlStep - stepPhase);
+
+        kernel.run (left + done, right != nullptr ? right + done : nullptr, length);
+        stepPhase = (stepPhase + length) % controlStep;
         done += length;
     }
-}
-
-int EqEngine::runSegment (float* left, float* right, int numSamples) noexcept
-{
-    // Up to the next moment a glide arrives, so that it lands exactly on its design.
-    auto length = numSamples;
-
-    for (const auto remaining : glideRemaining)
-        if (remaining > 0)
-            length = std::min (length, remaining);
-
-    kernel.run (left, right, length);
-
-    for (int slot = 0; slot <= numStages; ++slot)
-    {
-        auto& remaining = glideRemaining[(size_t) slot];
-
-        if (remaining > 0)
-        {
-            remaining -= length;
-
-            if (remaining == 0)
-                arrive (slot);
-        }
-    }
-
-    return length;
-}
-
-void EqEngine::arrive (int slot) noexcept
-{
-    if (slot == outputGainSlot)
-    {
-        kernel.setGain (outputGain);
-        return;
-    }
-
-    if (fadingOut[(size_t) slot])
-    {
-        // Faded out: the section becomes the identity, which needs the input history as its output history.
-        fadingOut[(size_t) slot] = false;
-        setKernelStage (slot, {});
-        kernel.alignStageOutputWithInput (slot);
-
-        if (afterFade[(size_t) slot] != SectionDesign {})
-            fadeIn (slot, afterFade[(size_t) slot]);
-
-        return;
-    }
-
-    setKernelStage (slot, designs[(size_t) slot]);
-
-    // A band faded out rests: its band-pass no longer takes input and forgets what it held.
-    if (isBand (slot) && designs[(size_t) slot] == SectionDesign::restingBell (designs[(size_t) slot]))
-        kernel.clearStageOutput (slot);
 }
 
 //==============================================================================
@@ -312,9 +366,9 @@ double EqEngine::magnitudeDbAt (double frequency) const noexcept
     const auto phi = halfAngleSine * halfAngleSine;
     auto power = 1.0;
 
-    for (const auto& stage : designs)
+    for (const auto& stage : staticDesigns())
         power *= stage.powerAt (phi);
 
-    return juce::Decibels::gainToDecibels (std::sqrt (power) * outputGain);
+    return juce::Decibels::gainToDecibels (std::sqrt (power) * getOutputGain());
 }
 } // namespace talven

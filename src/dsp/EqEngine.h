@@ -2,8 +2,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/CascadeShape.h"
 #include "dsp/EqSettings.h"
 #include "dsp/LaneKernel.h"
+#include "dsp/ParameterSmoother.h"
 #include "dsp/SectionDesign.h"
 
 #include <array>
@@ -13,12 +15,19 @@ namespace talven
 /** The equaliser's filter chain: high-pass cascade (four sections), three bell bands, low-pass cascade
     (four sections), then the output gain, for one or two channels.
 
-    Designs and filter states are double precision. Every change glides: a new snapshot's coefficients and
-    output gain are reached over glideSeconds, moving a little on every sample, so automation never steps and a
-    switch crossfades. A cut section that leaves (switched off, or unused at a gentler slope) fades to its
-    input and then becomes the identity; a high-pass section that comes sweeps its corner up from 0 Hz, where
-    it is transparent, and a low-pass section fades in over its input. A band switched off fades out, then its band-pass rests at zero, so that switching it on
-    again never replays old audio.
+    Every change is smoothed, whatever the host's block size: the parameters are followed on a fixed grid of
+    control steps counted from prepare (about 1.3 ms each), each band's frequency (in octaves), gain (in dB)
+    and Q (as its logarithm), each cut's corner (in octaves) and the output gain (in dB) by a ParameterSmoother
+    of smoothingSeconds; at each step the sections are designed from the smoothed values and the filters move
+    to them in straight lines over the next step. A value that changes on every block is followed as a moving
+    target; the result depends only on the values in force at each control step, not on how the audio is split.
+    A band switched off fades its gain to 0 dB; at 0 dB it rests, holding still, and it starts again from
+    silence, so that switching it on never replays old audio. A cut's switch and slope cross-fade its sections (CascadeShape); sections
+    out of use keep following the signal at the corner, so they come back without a transient. A corner that
+    moves more than an octave at once (a preset, an A/B swap) is not swept: the cut fades out where it is, its
+    sections glide unheard to the new corner, and it fades in there.
+
+    Settings that are not finite are ignored, field by field.
 
     Threads: one thread at a time. The processor's engine is used by the audio thread (and prepareToPlay
     while audio is stopped); the response graph owns a second engine on the message thread. Nothing here
@@ -27,13 +36,16 @@ namespace talven
 class EqEngine
 {
 public:
-    static constexpr int sectionsPerCascade = 4;
+    static constexpr int sectionsPerCascade = CascadeShape::numSections;
     /** Stages in chain order: high-pass sections 0..3, bands 4..6, low-pass sections 7..10. */
     static constexpr int numStages = 2 * sectionsPerCascade + EqSettings::numBands;
     static constexpr int firstBandStage = sectionsPerCascade;
     static constexpr int firstLowPassStage = firstBandStage + EqSettings::numBands;
-    /** How long a change takes to arrive, whatever the block size. */
-    static constexpr double glideSeconds = 0.015;
+    /** The smoothers' averaging time: a change is at its steepest after this long and arrives after twice it;
+        a switch or slope change cross-fades over twice this long. */
+    static constexpr double smoothingSeconds = 0.018;
+    /** The control step, rounded to a power of two in samples (64 at 44.1 and 48 kHz). */
+    static constexpr double controlStepSeconds = 0.00133;
 
     static_assert (numStages == LaneKernel::numStages, "the kernel runs exactly the chain's stages");
 
@@ -42,11 +54,10 @@ public:
     EqEngine& operator= (EqEngine&&) = default;
 
     /** Takes the sample rate (the block size and channel count need no storage here), zeroes every filter
-        state and sets every stage to the identity; the next setSettings then applies at once, without a glide. */
+        state and restarts the control grid; the next setSettings then applies at once, without smoothing. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    /** Redesigns every stage when the snapshot differs from the last one applied; the stages that changed glide
-        to their new design. The first snapshot after prepare applies at once. */
+    /** The values in force from now on; the first snapshot after prepare applies at once. */
     void setSettings (const EqSettings& settings) noexcept;
 
     /** Filters channels 0 and 1 of the block in place, any length. With one channel, channel 1's states are
@@ -54,13 +65,14 @@ public:
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     /** The whole chain's response in dB at a frequency (clamped to 0..Nyquist), floored at -100 dB, from the
-        designs the filters run once their glides arrive. */
+        designs of the latest settings (where the filters arrive once the smoothing is over). */
     double magnitudeDbAt (double frequency) const noexcept;
 
     double getSampleRate() const noexcept                             { return sampleRate; }
-    double getOutputGain() const noexcept                             { return outputGain; }
+    double getOutputGain() const noexcept;
     const EqSettings& getSettings() const noexcept                    { return current; }
-    const SectionDesign& getStageDesign (int stage) const noexcept    { return designs[(size_t) stage]; }
+    const SectionDesign& getStageDesign (int stage) const noexcept    { return staticDesigns()[(size_t) stage]; }
+    int getControlStepSamples() const noexcept                        { return controlStep; }
 
     /** Runs the filters with another of the available instruction sets (tests compare them). */
     void useInstructions (LaneKernel::Instructions instructions) noexcept { kernel.useInstructions (instructions); }
@@ -68,32 +80,56 @@ public:
 private:
     using Designs = std::array<SectionDesign, numStages>;
 
-    Designs design (const EqSettings& settings) const noexcept;
+    /** What the smoothers head for, taken from the settings once when they change. */
+    struct Targets
+    {
+        std::array<double, EqSettings::numBands> bandOctave {}, bandGainDb {}, bandLogQ {};
+        std::array<double, 2> cornerOctave {};
+        std::array<CascadeShape::Sections, 2> cascades {};
+        double outputGainDb = 0.0;
+    };
+
+    struct BandSmoothers
+    {
+        ParameterSmoother octave, gainDb, logQ;
+    };
+
+    Targets targetsFor (const EqSettings& settings) const noexcept;
+    const Designs& staticDesigns() const noexcept;
     SectionDesign designBand (const BandSettings& settings) const noexcept;
-    void designCascade (Designs& into, int firstStage, bool isHighPass, float frequency, int slope, bool enabled) const noexcept;
+    CascadeShape::Sections designCascade (bool isHighPass, float frequency, int slope, bool enabled) const noexcept;
     double limitFrequency (float frequency) const noexcept;
-    bool cornerJumps (float from, bool wasEnabled, float to, bool isEnabled) const noexcept;
-    void place (int stage, const SectionDesign& target) noexcept;
-    void retarget (int stage, const SectionDesign& target, bool jump) noexcept;
-    void fadeOut (int stage, const SectionDesign& from, const SectionDesign& next) noexcept;
-    void fadeIn (int stage, const SectionDesign& target) noexcept;
-    void setKernelStage (int stage, const SectionDesign& design) noexcept;
-    void glideStage (int stage, const SectionDesign& target) noexcept;
-    int runSegment (float* left, float* right, int numSamples) noexcept;
-    void arrive (int slot) noexcept;
+
+    /** Switches and slopes cross-fade over the smoothers' whole span. */
+    int fadeSteps() const noexcept { return 2 * smoothingSteps - 1; }
+    bool isHeard (size_t cut) const noexcept;
+    /** Moves a cut's corner and shape one control step on; true when its sections need designing again. */
+    bool stepCut (size_t cut) noexcept;
+    void jumpToTargets() noexcept;
+    void stepControl() noexcept;
+    bool isAtRest() const noexcept;
+    void redesignBand (size_t band) noexcept;
+    void redesignCut (size_t cut) noexcept;
+    void setStageDesign (size_t stage, const SectionDesign& design) noexcept;
 
     double sampleRate = 44100.0;
-    int glideSamples = 1;
-    Designs designs;
-    double outputGain = 1.0;
+    int controlStep = 64, smoothingSteps = 1, stepPhase = 0;
     EqSettings current;
-    bool settingsApplied = false;
+    Targets targets;
+    bool settingsApplied = false, targetsPending = false;
 
-    // A cut section fading to its input, and what it glides to once it passes its input (the identity: nothing).
-    std::array<bool, numStages> fadingOut {};
-    Designs afterFade;
-    // Samples left until each stage (and the output gain, last) reaches its design.
-    std::array<int, numStages + 1> glideRemaining {};
+    std::array<BandSmoothers, EqSettings::numBands> bandSmoothers;
+    std::array<ParameterSmoother, 2> cornerSmoothers;
+    std::array<CascadeShape, 2> cascades;
+    std::array<bool, 2> cornerJumping {};
+    ParameterSmoother outputGainDb;
+    // Where the filters are headed in the present control step, and the same as the kernel's coefficients.
+    Designs designs;
+    LaneKernel::StageCoefficients kernelValues[numStages] {};
+    double kernelGain = 1.0;
+
+    mutable Designs designsOfSettings;
+    mutable bool designsOfSettingsStale = true;
     LaneKernel kernel;
 
     JUCE_DECLARE_NON_COPYABLE (EqEngine)

@@ -1,10 +1,12 @@
 #include "dsp/LaneKernel.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace talven
 {
@@ -43,6 +45,22 @@ struct Vectors<8>
 };
 
 constexpr int numCoefficients = LaneKernel::numCoefficients;
+constexpr unsigned int shapeBits = (1u << LaneKernel::tuning) | (1u << LaneKernel::damping) | (1u << LaneKernel::normaliser);
+
+template <typename Sample>
+__attribute__ ((always_inline)) inline double finiteOrSilence (Sample sample)
+{
+    return std::isfinite (sample) ? (double) sample : 0.0;
+}
+
+template <typename Output>
+__attribute__ ((always_inline)) inline Output toOutput (double value)
+{
+    if constexpr (std::is_same_v<Output, float>)
+        return (float) std::clamp (value, (double) -FLT_MAX, (double) FLT_MAX);
+    else
+        return value;
+}
 
 /** Where one pass of the kernel takes its samples from and puts them; right null means left stands in for
     the input and channel 1 is not written. */
@@ -54,14 +72,14 @@ struct Pass
     Output* outLeft;
     Output* outRight;
     int numSamples;
-    int firstSample;    // where the pass's samples start within the run (for the glides)
+    int position;       // where the pass's samples start within the move
     bool appliesGain;
 };
 
 /** The kernel for one vector width and a run of consecutive stages, written once and compiled for each
     instruction set it is inlined into. Everything it calls is inlined too, so no code compiled for wider
     instructions is shared with the portable path. */
-template <int width, bool gliding, int firstStage, int numPassStages, typename Input, typename Output>
+template <int width, bool moving, int firstStage, int numPassStages, typename Input, typename Output>
 __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, const Pass<Input, Output>& pass)
 {
     using Real = typename Vectors<width>::Real;
@@ -74,13 +92,13 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
     static_assert (2 * firstStage % width == 0, "a pass starts on a whole vector");
 
     constexpr auto registers = (std::size_t) numRegisters, coefficients = (std::size_t) numCoefficients;
-    Real c[coefficients][registers], slope[3][coefficients][registers];
+    Real c[coefficients][registers], slope[coefficients][registers];
     Real state[LaneKernel::numStates][registers], y[registers];
     Mask stageOf[registers];
     Real stageNumber[registers];
-    // Usually only a few stages glide at once, and only some of their coefficients: the others skip that work.
+    // Usually only a few stages move at once, and only some of their coefficients: the others skip that work.
     bool moves[registers] {};
-    unsigned int moving[registers] {};
+    unsigned int movingCoefficients[registers] {};
 
 #pragma GCC unroll 16
     for (int r = 0; r < numRegisters; ++r)
@@ -91,19 +109,14 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
         for (int k = 0; k < numCoefficients; ++k)
         {
             std::memcpy (&c[k][r], bank.coefficients[k] + offset, sizeof (Real));
+            std::memcpy (&slope[k][r], bank.slopes[k] + offset, sizeof (Real));
 
-#pragma GCC unroll 3
-            for (int order = 0; order < 3; ++order)
-            {
-                std::memcpy (&slope[order][k][r], bank.slopes[order][k] + offset, sizeof (Real));
-
-                for (int i = 0; i < width; ++i)
-                    if (bank.slopes[order][k][offset + i] != 0.0)
-                        moving[r] |= 1u << k;
-            }
+            for (int i = 0; i < width; ++i)
+                if (bank.slopes[k][offset + i] != 0.0)
+                    movingCoefficients[r] |= 1u << k;
         }
 
-        moves[r] = moving[r] != 0;
+        moves[r] = movingCoefficients[r] != 0;
 
 #pragma GCC unroll 4
         for (int j = 0; j < LaneKernel::numStates; ++j)
@@ -124,7 +137,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
     const auto* left = pass.left;
     const auto* inputRight = pass.right != nullptr ? pass.right : pass.left;
     const Real zero {};
-    const auto runLength = zero + (double) numSamples;
+    const auto lastSample = zero + (double) (numSamples - 1);
     auto stepNumber = zero;
 
     // Step t feeds sample t into the pass's first stage while stage k works on sample t - k. In the first and
@@ -137,8 +150,8 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
 
         if (! isMasked || t < numSamples)
         {
-            input[width - 2] = (double) left[t];
-            input[width - 1] = (double) inputRight[t];
+            input[width - 2] = finiteOrSilence (left[t]);
+            input[width - 1] = finiteOrSilence (inputRight[t]);
         }
 
         Real x[registers];
@@ -186,7 +199,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
             for (int k = 0; k < numCoefficients; ++k)
                 now[k] = c[k][r];
 
-            if (gliding && moves[r])
+            if (moving && moves[r])
             {
                 // The sample each lane works on; in the first and last steps it is held to the pass (the lanes
                 // outside it are masked).
@@ -195,41 +208,44 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                 if constexpr (isMasked)
                 {
                     i = (Real) ((Mask) i & ~(Mask) (i < zero));
-                    i = (Real) (((Mask) i & ~(Mask) (i > runLength)) | ((Mask) runLength & (Mask) (i > runLength)));
+                    i = (Real) (((Mask) i & ~(Mask) (i > lastSample)) | ((Mask) lastSample & (Mask) (i > lastSample)));
                 }
 
-                i += (double) pass.firstSample;
+                i += (double) pass.position;
 
 #pragma GCC unroll 16
                 for (int k = 0; k < numCoefficients; ++k)
-                    if ((moving[r] & (1u << k)) != 0)
-                        now[k] += i * (slope[0][k][r] + i * (slope[1][k][r] + i * slope[2][k][r]));
+                    if ((movingCoefficients[r] & (1u << k)) != 0)
+                        now[k] += i * slope[k][r];
+
+                if ((movingCoefficients[r] & shapeBits) != 0)
+                {
+                    auto& d = now[LaneKernel::normaliser];
+                    d *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * d;
+                }
             }
 
-            auto& x1 = state[LaneKernel::input1][r];
-            auto& x2 = state[LaneKernel::input2][r];
-            auto& v1 = state[LaneKernel::output1][r];
-            auto& v2 = state[LaneKernel::output2][r];
-            const auto rest = now[LaneKernel::b1] * x1 + now[LaneKernel::b2] * x2
-                              + now[LaneKernel::negA1] * v1 + now[LaneKernel::negA2] * v2;
-            const auto v = now[LaneKernel::b0] * x[r] + rest;
-            y[r] = now[LaneKernel::dry] * x[r] + now[LaneKernel::wet] * v;
+            const auto g = now[LaneKernel::tuning];
+            auto& band1 = state[LaneKernel::band1][r];
+            auto& low1 = state[LaneKernel::low1][r];
+            const auto high = now[LaneKernel::normaliser] * (x[r] - now[LaneKernel::damping] * band1 - low1);
+            const auto band = g * high + band1;
+            const auto low = g * band + low1;
+            y[r] = now[LaneKernel::inputMix] * x[r] + now[LaneKernel::bandMix] * band + now[LaneKernel::lowMix] * low;
+            const auto nextBand = g * high + band;
+            const auto nextLow = g * band + low;
 
             if constexpr (isMasked)
             {
-                // Active lanes take the new history, the others keep theirs.
+                // Active lanes take the new state, the others keep theirs.
                 const Mask active = (stageOf[r] > first) & (stageOf[r] <= last);
-                x2 = (Real) (((Mask) x1 & active) | ((Mask) x2 & ~active));
-                x1 = (Real) (((Mask) x[r] & active) | ((Mask) x1 & ~active));
-                v2 = (Real) (((Mask) v1 & active) | ((Mask) v2 & ~active));
-                v1 = (Real) (((Mask) v & active) | ((Mask) v1 & ~active));
+                band1 = (Real) (((Mask) nextBand & active) | ((Mask) band1 & ~active));
+                low1 = (Real) (((Mask) nextLow & active) | ((Mask) low1 & ~active));
             }
             else
             {
-                x2 = x1;
-                x1 = x[r];
-                v2 = v1;
-                v1 = v;
+                band1 = nextBand;
+                low1 = nextLow;
             }
         }
 
@@ -244,17 +260,14 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
             {
                 gain = bank.gain;
 
-                if constexpr (gliding)
-                {
-                    const auto j = (double) (sample + pass.firstSample);
-                    gain += j * (bank.gainSlopes[0] + j * (bank.gainSlopes[1] + j * bank.gainSlopes[2]));
-                }
+                if constexpr (moving)
+                    gain += (double) (sample + pass.position) * bank.gainSlope;
             }
 
-            pass.outLeft[sample] = (Output) (y[outputRegister][outputLane] * gain);
+            pass.outLeft[sample] = toOutput<Output> (y[outputRegister][outputLane] * gain);
 
             if (pass.outRight != nullptr)
-                pass.outRight[sample] = (Output) (y[outputRegister][outputLane + 1] * gain);
+                pass.outRight[sample] = toOutput<Output> (y[outputRegister][outputLane + 1] * gain);
         }
     };
 
@@ -280,17 +293,17 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
 }
 
 /** All stages in one pass: eight doubles per vector hold the whole chain in registers. */
-template <bool gliding>
-__attribute__ ((always_inline)) inline void runInOnePass (LaneKernel::Bank& bank, float* left, float* right, int numSamples)
+template <bool moving>
+__attribute__ ((always_inline)) inline void runInOnePass (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position)
 {
-    runLanes<8, gliding, 0, LaneKernel::numStages> (bank, Pass<float, float> { left, right, left, right, numSamples, 0, true });
+    runLanes<8, moving, 0, LaneKernel::numStages> (bank, Pass<float, float> { left, right, left, right, numSamples, position, true });
 }
 
 /** Narrower vectors cannot hold the state of every stage in the registers SSE2 (sixteen) or AVX2 (sixteen)
     have: the chain runs in passes of a few stages each, [0, split1), [split1, split2) and [split2, 11) (the
     last pass left out when split2 is 11), through buffers on the stack. */
-template <int width, bool gliding, int split1, int split2>
-__attribute__ ((always_inline)) inline void runInPasses (LaneKernel::Bank& bank, float* left, float* right, int numSamples)
+template <int width, bool moving, int split1, int split2>
+__attribute__ ((always_inline)) inline void runInPasses (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position)
 {
     constexpr int chunk = 256;
     double first[2][chunk], second[2][chunk];
@@ -298,45 +311,94 @@ __attribute__ ((always_inline)) inline void runInPasses (LaneKernel::Bank& bank,
     for (int start = 0; start < numSamples; start += chunk)
     {
         const auto length = std::min (chunk, numSamples - start);
+        const auto at = position + start;
         auto* outLeft = left + start;
         auto* outRight = right != nullptr ? right + start : nullptr;
-        runLanes<width, gliding, 0, split1> (bank, Pass<float, double> { outLeft, outRight, first[0], first[1], length, start, false });
+        runLanes<width, moving, 0, split1> (bank, Pass<float, double> { outLeft, outRight, first[0], first[1], length, at, false });
 
         if constexpr (split2 < LaneKernel::numStages)
         {
-            runLanes<width, gliding, split1, split2 - split1> (bank, Pass<double, double> { first[0], first[1], second[0], second[1], length, start, false });
-            runLanes<width, gliding, split2, LaneKernel::numStages - split2> (bank, Pass<double, float> { second[0], second[1], outLeft, outRight, length, start, true });
+            runLanes<width, moving, split1, split2 - split1> (bank, Pass<double, double> { first[0], first[1], second[0], second[1], length, at, false });
+            runLanes<width, moving, split2, LaneKernel::numStages - split2> (bank, Pass<double, float> { second[0], second[1], outLeft, outRight, length, at, true });
         }
         else
         {
-            runLanes<width, gliding, split1, LaneKernel::numStages - split1> (bank, Pass<double, float> { first[0], first[1], outLeft, outRight, length, start, true });
+            runLanes<width, moving, split1, LaneKernel::numStages - split1> (bank, Pass<double, float> { first[0], first[1], outLeft, outRight, length, at, true });
         }
     }
 }
 
-void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
+/** The same algorithm one sample, one channel and one stage at a time: the reference for the vector paths. */
+void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
 {
-    if (gliding)
-        runInPasses<2, true, 4, 8> (bank, left, right, numSamples);
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto i = (double) (position + n);
+
+        for (int channel = 0; channel < (right != nullptr ? 2 : 1); ++channel)
+        {
+            auto& sample = (channel == 0 ? left : right)[n];
+            auto x = finiteOrSilence (sample);
+
+            for (int stage = 0; stage < LaneKernel::numStages; ++stage)
+            {
+                const auto lane = 2 * stage + channel;
+                double now[numCoefficients];
+                auto reshaped = false;
+
+                for (int k = 0; k < numCoefficients; ++k)
+                {
+                    now[k] = bank.coefficients[k][lane];
+
+                    if (moving && bank.slopes[k][lane] != 0.0)
+                    {
+                        now[k] += i * bank.slopes[k][lane];
+                        reshaped = reshaped || ((1u << k) & shapeBits) != 0;
+                    }
+                }
+
+                if (reshaped)
+                    now[LaneKernel::normaliser] *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * now[LaneKernel::normaliser];
+
+                const auto g = now[LaneKernel::tuning];
+                auto& band1 = bank.states[LaneKernel::band1][lane];
+                auto& low1 = bank.states[LaneKernel::low1][lane];
+                const auto high = now[LaneKernel::normaliser] * (x - now[LaneKernel::damping] * band1 - low1);
+                const auto band = g * high + band1;
+                const auto low = g * band + low1;
+                x = now[LaneKernel::inputMix] * x + now[LaneKernel::bandMix] * band + now[LaneKernel::lowMix] * low;
+                band1 = g * high + band;
+                low1 = g * band + low;
+            }
+
+            sample = toOutput<float> (x * (moving ? bank.gain + i * bank.gainSlope : bank.gain));
+        }
+    }
+}
+
+void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
+{
+    if (moving)
+        runInPasses<2, true, 4, 8> (bank, left, right, numSamples, position);
     else
-        runInPasses<2, false, 4, 8> (bank, left, right, numSamples);
+        runInPasses<2, false, 4, 8> (bank, left, right, numSamples, position);
 }
 
 #if TALVEN_WIDE_KERNELS
-__attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
+__attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
 {
-    if (gliding)
-        runInPasses<4, true, 6, LaneKernel::numStages> (bank, left, right, numSamples);
+    if (moving)
+        runInPasses<4, true, 6, LaneKernel::numStages> (bank, left, right, numSamples, position);
     else
-        runInPasses<4, false, 6, LaneKernel::numStages> (bank, left, right, numSamples);
+        runInPasses<4, false, 6, LaneKernel::numStages> (bank, left, right, numSamples, position);
 }
 
-__attribute__ ((target ("avx512f,avx512dq,avx2,fma"))) void runAvx512 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, bool gliding)
+__attribute__ ((target ("avx512f,avx512dq,avx2,fma"))) void runAvx512 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
 {
-    if (gliding)
-        runInOnePass<true> (bank, left, right, numSamples);
+    if (moving)
+        runInOnePass<true> (bank, left, right, numSamples, position);
     else
-        runInOnePass<false> (bank, left, right, numSamples);
+        runInOnePass<false> (bank, left, right, numSamples, position);
 }
 #endif
 
@@ -350,15 +412,14 @@ LaneKernel::Function functionFor (LaneKernel::Instructions instructions) noexcep
         return runAvx2;
 #endif
 
-    static_cast<void> (instructions);
-    return runPortable;
+    return instructions == LaneKernel::Instructions::scalar ? runScalar : runPortable;
 }
 } // namespace
 
 //==============================================================================
 std::vector<LaneKernel::Instructions> LaneKernel::available()
 {
-    std::vector<Instructions> sets { Instructions::portable };
+    std::vector<Instructions> sets { Instructions::scalar, Instructions::portable };
 
 #if TALVEN_WIDE_KERNELS
     __builtin_cpu_init();
@@ -409,129 +470,69 @@ void LaneKernel::reset() noexcept
 {
     bank = {};
     bank.gain = 1.0;
+    moveLength = moveProgress = 0;
 
-    for (auto& glide : glides)
-        glide = {};
-
-    gainGlide = {};
+    for (int stage = 0; stage < numStages; ++stage)
+        setStage (stage, { 0.0, 0.0, 1.0, 1.0, 0.0, 0.0 });
 }
 
 void LaneKernel::setStage (int stage, const StageCoefficients& values) noexcept
 {
-    glides[stage] = {};
-
     for (int k = 0; k < numCoefficients; ++k)
         for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-            bank.coefficients[k][lane] = values[k];
-}
-
-void LaneKernel::glideStage (int stage, const StageCoefficients& values, int numSamples) noexcept
-{
-    glides[stage] = { 0, numSamples };
-
-    for (int k = 0; k < numCoefficients; ++k)
-    {
-        for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-        {
-            from[k][lane] = bank.coefficients[k][lane];
-            distance[k][lane] = values[k] - from[k][lane];
-        }
-    }
-}
-
-void LaneKernel::clearStageOutput (int stage) noexcept
-{
-    for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-        bank.states[output1][lane] = bank.states[output2][lane] = 0.0;
-}
-
-void LaneKernel::alignStageOutputWithInput (int stage) noexcept
-{
-    for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-    {
-        bank.states[output1][lane] = bank.states[input1][lane];
-        bank.states[output2][lane] = bank.states[input2][lane];
-    }
+            bank.coefficients[k][lane] = targets[k][lane] = values[k];
 }
 
 void LaneKernel::setGain (double gain) noexcept
 {
-    gainGlide = {};
-    bank.gain = gain;
+    bank.gain = targetGain = gain;
 }
 
-void LaneKernel::glideGain (double target, int numSamples) noexcept
+void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain, int numSamples) noexcept
 {
-    gainGlide = { 0, numSamples };
-    gainFrom = bank.gain;
-    gainDistance = target - gainFrom;
-}
+    endMove();
+    moveLength = numSamples;
+    const auto perSample = 1.0 / (double) numSamples;
 
-double LaneKernel::Glide::valueAt (double start, double span, int sample) const noexcept
-{
-    const auto u = (double) sample / (double) length;
-    return start + span * u * u * (3.0 - 2.0 * u);
-}
-
-void LaneKernel::Glide::slopesAt (double span, double (&slopes)[3]) const noexcept
-{
-    // span · (3 (p + i)² n - 2 (p + i)³) / n³ expanded in i around p = progress.
-    const auto n = (double) length, p = (double) progress;
-    const auto scale = span / (n * n * n);
-    slopes[0] = scale * 6.0 * p * (n - p);
-    slopes[1] = scale * (3.0 * n - 6.0 * p);
-    slopes[2] = scale * -2.0;
-}
-
-void LaneKernel::beginRun() noexcept
-{
     for (int stage = 0; stage < numStages; ++stage)
     {
-        const auto& glide = glides[stage];
-
         for (int k = 0; k < numCoefficients; ++k)
         {
             for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
             {
-                double slopes[3] {};
-
-                if (glide.isRunning())
-                    glide.slopesAt (distance[k][lane], slopes);
-
-                for (int order = 0; order < 3; ++order)
-                    bank.slopes[order][k][lane] = slopes[order];
+                targets[k][lane] = values[stage][k];
+                bank.slopes[k][lane] = (values[stage][k] - bank.coefficients[k][lane]) * perSample;
             }
         }
     }
 
-    double gainSlopes[3] {};
-
-    if (gainGlide.isRunning())
-        gainGlide.slopesAt (gainDistance, gainSlopes);
-
-    std::copy (std::begin (gainSlopes), std::end (gainSlopes), std::begin (bank.gainSlopes));
+    targetGain = gain;
+    bank.gainSlope = (gain - bank.gain) * perSample;
 }
 
-void LaneKernel::endRun (int numSamples) noexcept
+void LaneKernel::endMove() noexcept
 {
-    for (int stage = 0; stage < numStages; ++stage)
+    // Arrive exactly on the values the move was heading for.
+    std::memcpy (bank.coefficients, targets, sizeof (targets));
+    std::memset (bank.slopes, 0, sizeof (bank.slopes));
+    bank.gain = targetGain;
+    bank.gainSlope = 0.0;
+    moveLength = moveProgress = 0;
+}
+
+void LaneKernel::clearStage (int stage) noexcept
+{
+    for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
+        for (auto& state : bank.states)
+            state[lane] = 0.0;
+}
+
+void LaneKernel::clearStatesThatAreNotFinite() noexcept
+{
+    for (int lane = 0; lane < numLanes; ++lane)
     {
-        auto& glide = glides[stage];
-
-        if (! glide.isRunning())
-            continue;
-
-        glide.progress += numSamples;
-
-        for (int k = 0; k < numCoefficients; ++k)
-            for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-                bank.coefficients[k][lane] = glide.valueAt (from[k][lane], distance[k][lane], glide.progress);
-    }
-
-    if (gainGlide.isRunning())
-    {
-        gainGlide.progress += numSamples;
-        bank.gain = gainGlide.valueAt (gainFrom, gainDistance, gainGlide.progress);
+        if (! std::isfinite (bank.states[band1][lane]) || ! std::isfinite (bank.states[low1][lane]))
+            bank.states[band1][lane] = bank.states[low1][lane] = 0.0;
     }
 }
 
@@ -540,15 +541,11 @@ void LaneKernel::run (float* left, float* right, int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    const auto gliding = gainGlide.isRunning()
-                         || std::any_of (std::begin (glides), std::end (glides), [] (const Glide& glide) { return glide.isRunning(); });
-
-    if (gliding)
-        beginRun();
+    const auto moving = moveProgress < moveLength;
 
     if (right != nullptr)
     {
-        function (bank, left, right, numSamples, gliding);
+        function (bank, left, right, numSamples, moveProgress, moving);
     }
     else
     {
@@ -559,14 +556,21 @@ void LaneKernel::run (float* left, float* right, int numSamples) noexcept
             for (int stage = 0; stage < numStages; ++stage)
                 kept[j][stage] = bank.states[j][2 * stage + 1];
 
-        function (bank, left, nullptr, numSamples, gliding);
+        function (bank, left, nullptr, numSamples, moveProgress, moving);
 
         for (int j = 0; j < numStates; ++j)
             for (int stage = 0; stage < numStages; ++stage)
                 bank.states[j][2 * stage + 1] = kept[j][stage];
     }
 
-    if (gliding)
-        endRun (numSamples);
+    clearStatesThatAreNotFinite();
+
+    if (moving)
+    {
+        moveProgress += numSamples;
+
+        if (moveProgress >= moveLength)
+            endMove();
+    }
 }
 } // namespace talven

@@ -6,19 +6,25 @@ namespace talven
 {
 /** Runs the chain's eleven sections over one or two channels, all sections at once: lane 2k + c holds section
     k of channel c, and at step t section k works on sample t - k, the one section k - 1 finished the step
-    before. Each section's second-order part runs in direct form I, v = b0·x + rest with
-    rest = b1·x[n-1] + b2·x[n-2] - a1·v[n-1] - a2·v[n-2], and the section gives y = dry·x + wet·v, all in
-    double precision. Direct form I keeps only past signal values as state, so
-    coefficients that move (even from a corner at Nyquist down to the bass) leave the state meaning what it
-    meant, where transposed forms ring.
+    before. Each section is a trapezoidal state-variable filter in double precision:
 
-    A glide moves a stage's coefficients (or the output gain) from where they are to new values along the
-    smooth step 3u² - 2u³ over a given number of samples, evaluated afresh at every sample: the course does
-    not depend on how the host splits the audio into blocks, and it starts and ends at rest.
+        high = d·(x - c·band1 - low1)       c = k + g, d = 1 / (1 + g·c)
+        band = g·high + band1               band1 ← g·high + band
+        low  = g·band + low1                low1  ← g·band + low
+        y    = inputMix·x + bandMix·band + lowMix·low
+
+    A move takes every coefficient (and the output gain) along a straight line from where it is to new values
+    over a given number of samples, evaluated afresh at every sample, so the course does not depend on how the
+    host splits the audio into blocks. While g or c moves, d is refined from its straight line by one Newton
+    step, d·(2 - (1 + g·c)·d): never above 1 / (1 + g·c), which keeps every sample's filter stable.
+
+    Input samples that are not finite count as silence, outputs beyond the float range are held at its edge,
+    and a state that is not finite after a run is cleared: nothing a host sends leaves a channel poisoned.
 
     The vector width is chosen once at start-up from what the processor offers: eight doubles (AVX-512), four
     (AVX2 with FMA), or the portable path of two, which the compiler maps onto whatever the target has (SSE2 on
-    x86-64). The environment variable TALVEN_DSP_PORTABLE, set before start-up, forces the portable path.
+    x86-64). The environment variable TALVEN_DSP_PORTABLE, set before start-up, forces the portable path. The
+    scalar path runs the same algorithm one lane at a time, plainly: the reference the others are tested against.
 
     Threads: one thread at a time; run() allocates nothing and takes no lock.
 */
@@ -29,15 +35,15 @@ public:
     // Two channels per stage, and one idle pair so that the lanes fill whole vectors of every width.
     static constexpr int numLanes = 24;
 
-    enum Coefficient { b0, b1, b2, negA1, negA2, wet, dry, numCoefficients };
-    enum State { input1, input2, output1, output2, numStates };
-    enum class Instructions { portable, avx2, avx512 };
+    enum Coefficient { tuning, damping, normaliser, inputMix, bandMix, lowMix, numCoefficients };
+    enum State { band1, low1, numStates };
+    enum class Instructions { scalar, portable, avx2, avx512 };
 
     using StageCoefficients = double[numCoefficients];
 
     LaneKernel() noexcept;
 
-    /** Instruction sets this processor can run, the portable one first. */
+    /** Instruction sets this processor can run, the scalar reference and the portable path first. */
     static std::vector<Instructions> available();
     /** The widest available set, or the portable one when TALVEN_DSP_PORTABLE was set at start-up. */
     static Instructions startupChoice() noexcept;
@@ -46,58 +52,48 @@ public:
     void useInstructions (Instructions instructions) noexcept;
     Instructions getInstructions() const noexcept { return instructions; }
 
-    /** Zero states, no glides, every coefficient zero, gain 1. */
+    /** Zero states, nothing moving, every stage tuned to 0 and passing its input, gain 1. */
     void reset() noexcept;
 
-    /** Sets a stage's coefficients at once, ending any glide it was in. */
+    /** Sets a stage's coefficients at once (call between moves). */
     void setStage (int stage, const StageCoefficients& values) noexcept;
-    /** Starts a glide from the stage's present coefficients to the values over numSamples samples; run() must
-        not be asked for more samples than the glide has left. */
-    void glideStage (int stage, const StageCoefficients& values, int numSamples) noexcept;
-    /** Forgets what the stage's second-order part put out (its input history stays). */
-    void clearStageOutput (int stage) noexcept;
-    /** Makes the stage's output history its input history: the state of a filter that passes its input. */
-    void alignStageOutputWithInput (int stage) noexcept;
-
     void setGain (double gain) noexcept;
-    void glideGain (double target, int numSamples) noexcept;
 
-    /** Filters numSamples of left and (if not null) right in place, moving every glide along; a null right
-        runs channel 1's lanes on the left input and then puts their states back. */
+    /** Starts a move of every stage to its values and of the gain to its own over numSamples samples, from
+        where they are now; run() must not be asked for more samples than the move has left. */
+    void move (const StageCoefficients (&values)[numStages], double gain, int numSamples) noexcept;
+    /** Samples left in the present move (0 when nothing moves). */
+    int samplesLeftInMove() const noexcept { return moveLength - moveProgress; }
+
+    /** Forgets what the stage's filter holds. */
+    void clearStage (int stage) noexcept;
+
+    /** Filters numSamples of left and (if not null) right in place, moving every coefficient along; a null
+        right runs channel 1's lanes on the left input and then puts their states back. */
     void run (float* left, float* right, int numSamples) noexcept;
 
-    /** Everything the kernels read and write, laid out for aligned vector loads. While gliding, a coefficient
-        at sample i of a run is coefficients + i·(slope1 + i·(slope2 + i·slope3)), and so is the gain. */
+    /** Everything the kernels read and write, laid out for aligned vector loads. While moving, a coefficient at
+        sample i of the move is coefficients + i·slopes, and so is the gain. */
     struct Bank
     {
         alignas (64) double coefficients[numCoefficients][numLanes];
-        alignas (64) double slopes[3][numCoefficients][numLanes];
+        alignas (64) double slopes[numCoefficients][numLanes];
         alignas (64) double states[numStates][numLanes];
         double gain;
-        double gainSlopes[3];
+        double gainSlope;
     };
 
-    using Function = void (*) (Bank&, float* left, float* right, int numSamples, bool gliding);
+    /** Filters from sample `position` of the present move on. */
+    using Function = void (*) (Bank&, float* left, float* right, int numSamples, int position, bool moving);
 
 private:
-    /** A smooth step from `from` over `distance` in `length` samples, `progress` samples of it done. */
-    struct Glide
-    {
-        int progress = 0, length = 0;
-
-        bool isRunning() const noexcept { return progress < length; }
-        double valueAt (double from, double distance, int sample) const noexcept;
-        void slopesAt (double distance, double (&slopes)[3]) const noexcept;
-    };
-
-    void beginRun() noexcept;
-    void endRun (int numSamples) noexcept;
+    void endMove() noexcept;
+    void clearStatesThatAreNotFinite() noexcept;
 
     Bank bank {};
-    double from[numCoefficients][numLanes] {}, distance[numCoefficients][numLanes] {};
-    Glide glides[numStages];
-    double gainFrom = 1.0, gainDistance = 0.0;
-    Glide gainGlide;
+    double targets[numCoefficients][numLanes] {};
+    double targetGain = 1.0;
+    int moveLength = 0, moveProgress = 0;
     Instructions instructions;
     Function function;
 };

@@ -8,120 +8,58 @@ namespace talven
 {
 bool SectionDesign::operator== (const SectionDesign& other) const noexcept
 {
-    return b0 == other.b0 && b1 == other.b1 && b2 == other.b2 && a1 == other.a1 && a2 == other.a2
-        && dry == other.dry && wet == other.wet;
+    return g == other.g && k == other.k && inputMix == other.inputMix && bandMix == other.bandMix
+        && lowMix == other.lowMix;
 }
 
 double SectionDesign::powerAt (double phi) const noexcept
 {
-    // The heard numerator is dry·A(z) + wet·B(z).
-    const auto n0 = dry + wet * b0, n1 = dry * a1 + wet * b1, n2 = dry * a2 + wet * b2;
-    const auto numerator = juce::square (n0 + n1 + n2) - 4.0 * (n0 * n1 + 4.0 * n0 * n2 + n1 * n2) * phi
-                           + 16.0 * n0 * n2 * phi * phi;
-    const auto denominator = juce::square (1.0 + a1 + a2) - 4.0 * (a1 + 4.0 * a2 + a1 * a2) * phi + 16.0 * a2 * phi * phi;
-    return denominator > 0.0 ? juce::jmax (numerator, 0.0) / denominator : 0.0;
+    if (isIdentity())
+        return 1.0;
+
+    // The prototype at s = jw with w² = tan²(pi f / fs) / g² = phi / ((1 - phi) g²), numerator and
+    // denominator multiplied by g⁴ (1 - phi)² so that nothing divides by zero at DC or Nyquist.
+    const auto gg = g * g, rest = gg * (1.0 - phi), cross = gg * phi * (1.0 - phi);
+    const auto first = inputMix * k + bandMix;
+    const auto numerator = juce::square ((inputMix + lowMix) * rest - inputMix * phi) + first * first * cross;
+    const auto denominator = juce::square (rest - phi) + k * k * cross;
+    return denominator > 0.0 ? numerator / denominator : 0.0;
 }
 
-namespace
-{
-double prewarped (double frequency, double sampleRate) noexcept
+double SectionDesign::tuning (double frequency, double sampleRate) noexcept
 {
     return std::tan (juce::MathConstants<double>::pi * frequency / sampleRate);
 }
-} // namespace
 
 SectionDesign SectionDesign::bell (double frequency, double gainDb, double q, double sampleRate) noexcept
 {
-    // Bilinear transform of (s² + s·A/Q + 1) / (s² + s/(A·Q) + 1) = 1 + m·s / (s² + k·s + 1), k = 1/(A·Q),
-    // m = (A² - 1)/(A·Q): the cookbook peak, split into its input and a band-pass.
+    // (s² + s·A/Q + 1) / (s² + s/(A·Q) + 1) = 1 + (A² - 1)·k·s / (s² + k·s + 1) with k = 1/(A·Q).
     const auto a = std::pow (10.0, gainDb / 40.0);
     const auto k = 1.0 / (a * q);
-    const auto w = prewarped (frequency, sampleRate);
-    const auto norm = 1.0 / (1.0 + k * w + w * w);
-
-    SectionDesign design;
-    design.b0 = w * norm;
-    design.b1 = 0.0;
-    design.b2 = -w * norm;
-    design.a1 = 2.0 * (w * w - 1.0) * norm;
-    design.a2 = (1.0 - k * w + w * w) * norm;
-    design.dry = 1.0;
-    design.wet = (a * a - 1.0) * k;
-    return design;
-}
-
-SectionDesign SectionDesign::restingBell (const SectionDesign& bell) noexcept
-{
-    auto design = bell;
-    design.b0 = design.b1 = design.b2 = 0.0;
-    design.dry = 1.0;
-    design.wet = 0.0;
-    return design;
+    return { tuning (frequency, sampleRate), k, 1.0, (a * a - 1.0) * k, 0.0 };
 }
 
 SectionDesign SectionDesign::firstOrderCut (bool isHighPass, double corner, double sampleRate) noexcept
 {
-    const auto k = prewarped (corner, sampleRate);
-    const auto norm = 1.0 / (k + 1.0);
-
-    SectionDesign design;
-    design.b0 = (isHighPass ? 1.0 : k) * norm;
-    design.b1 = (isHighPass ? -1.0 : k) * norm;
-    design.a1 = (k - 1.0) * norm;
-    design.dry = 0.0;
-    design.wet = 1.0;
-    return design;
+    // s/(s + 1) = (s² + s)/(s + 1)² and 1/(s + 1) = (s + 1)/(s + 1)².
+    const auto g = tuning (corner, sampleRate);
+    return isHighPass ? SectionDesign { g, 2.0, 1.0, -1.0, -1.0 } : SectionDesign { g, 2.0, 0.0, 1.0, 1.0 };
 }
 
 SectionDesign SectionDesign::secondOrderCut (bool isHighPass, double corner, double q, double sampleRate) noexcept
 {
-    const auto k = prewarped (corner, sampleRate);
-    SectionDesign design;
-    design.dry = 0.0;
-    design.wet = 1.0;
-
-    if (isHighPass)
-    {
-        const auto g = 1.0 / (1.0 + k / q + k * k);
-        design.b0 = g;
-        design.b1 = -2.0 * g;
-        design.b2 = g;
-        design.a1 = 2.0 * g * (k * k - 1.0);
-        design.a2 = g * (1.0 - k / q + k * k);
-        return design;
-    }
-
-    const auto n = 1.0 / k;
-    const auto g = 1.0 / (1.0 + n / q + n * n);
-    design.b0 = g;
-    design.b1 = 2.0 * g;
-    design.b2 = g;
-    design.a1 = 2.0 * g * (1.0 - n * n);
-    design.a2 = g * (1.0 - n / q + n * n);
-    return design;
+    // The high-pass output is x - k·band - low.
+    const auto g = tuning (corner, sampleRate);
+    const auto k = 1.0 / q;
+    return isHighPass ? SectionDesign { g, k, 1.0, -k, -1.0 } : SectionDesign { g, k, 0.0, 0.0, 1.0 };
 }
 
-SectionDesign SectionDesign::bypassed() const noexcept
+SectionDesign SectionDesign::between (const SectionDesign& a, const SectionDesign& b, double t) noexcept
 {
-    auto design = *this;
-    design.dry = 1.0;
-    design.wet = 0.0;
-    return design;
-}
+    if (t >= 1.0)
+        return b;
 
-SectionDesign SectionDesign::transparentLimit() const noexcept
-{
-    // (1 - 1/z)^n / (1 - 1/z)^n.
-    const auto firstOrder = b2 == 0.0 && a2 == 0.0;
-
-    SectionDesign design;
-    design.b0 = 1.0;
-    design.b1 = firstOrder ? -1.0 : -2.0;
-    design.b2 = firstOrder ? 0.0 : 1.0;
-    design.a1 = design.b1;
-    design.a2 = design.b2;
-    design.dry = 0.0;
-    design.wet = 1.0;
-    return design;
+    const auto mix = [t] (double from, double to) { return from + t * (to - from); };
+    return { mix (a.g, b.g), mix (a.k, b.k), mix (a.inputMix, b.inputMix), mix (a.bandMix, b.bandMix), mix (a.lowMix, b.lowMix) };
 }
 } // namespace talven

@@ -2,22 +2,29 @@
 
 namespace talven
 {
-/** One stage of the chain: a second-order section B(z)/A(z) (b0 + b1/z + b2/z²) / (1 + a1/z + a2/z²) whose
-    output is mixed with its input, y = dry·x + wet·B/A·x. Cut sections use dry 0 and wet 1 (a section fading out
-    moves to the reverse, passing its input while its filter keeps running); a bell is its input plus a weighted
-    band-pass, which makes 0 dB an exact pass-through whatever the band-pass holds.
+/** One stage of the chain: a state-variable filter (trapezoidal, topology-preserving) with tuning
+    g = tan (pi f / fs) and damping k, heard as y = inputMix·x + bandMix·band + lowMix·low. Its analogue
+    prototype is (inputMix·s² + (inputMix·k + bandMix)·s + inputMix + lowMix) / (s² + k·s + 1) at s normalised
+    to the tuning, and the filter is exactly that prototype through the bilinear transform. A bell is its input
+    plus a weighted band-pass, which makes 0 dB an exact pass-through whatever the band-pass holds; a cut's
+    first-order shape is written over the double pole k = 2, so every stage runs the same structure.
 
-    Every design is computed in double precision: a corner of 20 Hz at 768 kHz puts the poles within 2e-4 of
-    z = 1, where single precision cannot tell the coefficients apart.
+    The structure is the one to move: any positive g and k make a stable filter, so coefficients that change on
+    every sample, or straight lines between two designs, never pass through one that resonates.
+
+    Every design is computed in double precision: a corner of 20 Hz at 768 kHz gives g = 8e-5.
 */
 struct SectionDesign
 {
-    // Default: the identity, a section that passes its input (and whose output history is its input history).
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double dry = 0.0, wet = 1.0;
+    // Default: the identity, a section that passes its input while its filter follows it.
+    double g = 0.0, k = 2.0;
+    double inputMix = 1.0, bandMix = 0.0, lowMix = 0.0;
 
     bool operator== (const SectionDesign& other) const noexcept;
     bool operator!= (const SectionDesign& other) const noexcept { return ! operator== (other); }
+
+    /** Heard as its input, whatever its filter holds. */
+    bool isIdentity() const noexcept { return inputMix == 1.0 && bandMix == 0.0 && lowMix == 0.0; }
 
     /** |H|² at a frequency given as phi = sin²(pi f / fs); written so that it stays accurate at low frequencies. */
     double powerAt (double phi) const noexcept;
@@ -25,23 +32,16 @@ struct SectionDesign
     /** The cookbook peaking filter at frequency (already limited) as input plus weighted band-pass. */
     static SectionDesign bell (double frequency, double gainDb, double q, double sampleRate) noexcept;
 
-    /** A bell switched off: passes its input, and its band-pass takes no input (it rests at zero). */
-    static SectionDesign restingBell (const SectionDesign& bell) noexcept;
-
     /** First-order high- or low-pass at the corner. */
     static SectionDesign firstOrderCut (bool isHighPass, double corner, double sampleRate) noexcept;
 
     /** Second-order high- or low-pass at the corner with the given Q. */
     static SectionDesign secondOrderCut (bool isHighPass, double corner, double q, double sampleRate) noexcept;
 
-    /** The same filter, not heard: its output is its input, while its state keeps following the signal. */
-    SectionDesign bypassed() const noexcept;
+    /** The tuning of a frequency at a sample rate. */
+    static double tuning (double frequency, double sampleRate) noexcept;
 
-    /** A cut's numerator falls at z = 1 for a high-pass ((1, -2, 1) or (1, -1) in shape). */
-    bool isHighPass() const noexcept { return b1 < 0.0; }
-
-    /** The same high-pass with its corner moved to 0 Hz, where it is exactly transparent: the identity's state
-        fits it, and gliding from it to the cut sweeps the corner up from the bottom of the band. */
-    SectionDesign transparentLimit() const noexcept;
+    /** The straight line from a to b at position t (0..1): the tuning, damping and mixes each in proportion. */
+    static SectionDesign between (const SectionDesign& a, const SectionDesign& b, double t) noexcept;
 };
 } // namespace talven

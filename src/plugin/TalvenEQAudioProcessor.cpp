@@ -80,6 +80,19 @@ float TalvenEQAudioProcessor::getLevel (bool isOutput, int channel) const
 
 namespace
 {
+/** A host may send NaN or infinity: the meters and the analyser hear it as the filters do, as silence. */
+void silenceNonFinite (juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
 /** Feeds one analyser ring with the mono sum of the block; a single channel stands in for both. */
 void pushToAnalyser (SpectrumAnalyser& analyser, int ring, const juce::AudioBuffer<float>& buffer)
 {
@@ -117,6 +130,7 @@ void TalvenEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 
+    silenceNonFinite (buffer);
     pushToAnalyser (analyser, SpectrumAnalyser::preRing, buffer);
     storePeaks (inputLevels, buffer);
 

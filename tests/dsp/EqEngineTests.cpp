@@ -124,16 +124,17 @@ TEST (EqEngine, FiltersLikeAnIndependentDoublePrecisionChain)
 
 TEST (EqEngine, EveryInstructionSetFiltersAlike)
 {
-    // Settings move every few blocks, so that glides, switches and slope changes run on every path.
+    // Settings move every few blocks, so that smoothing, switches and slope changes run on every path, each
+    // against the plain scalar run of the same algorithm.
     const auto all = demandingSettings();
 
     for (const auto instructions : LaneKernel::available())
     {
-        EqEngine portable, other;
-        portable.useInstructions (LaneKernel::Instructions::portable);
+        EqEngine scalar, other;
+        scalar.useInstructions (LaneKernel::Instructions::scalar);
         other.useInstructions (instructions);
 
-        for (auto* engine : { &portable, &other })
+        for (auto* engine : { &scalar, &other })
             engine->prepare ({ 96000.0, 512, 2 });
 
         int block = 0;
@@ -144,7 +145,7 @@ TEST (EqEngine, EveryInstructionSetFiltersAlike)
         };
 
         const auto worst = worstDifference ([&] (juce::AudioBuffer<float>& b) { run (other, b); ++block; },
-                                            [&] (juce::AudioBuffer<float>& b) { run (portable, b); }, 200);
+                                            [&] (juce::AudioBuffer<float>& b) { run (scalar, b); }, 200);
         EXPECT_LE (worst, 1.0e-6f) << "instruction set " << (int) instructions;
     }
 }
@@ -200,14 +201,19 @@ TEST (EqEngine, TotalResponseEqualsTheProductOfEachStagesOwnResponse)
 
         for (double frequency = 1.0; frequency < 0.5 * sampleRate; frequency *= 1.05)
         {
-            // Each stage heard as dry·x + wet·B/A·x, evaluated on the unit circle directly.
+            // Each stage's prototype at s = (1 - 1/z) / (g (1 + 1/z)), evaluated on the unit circle directly.
             const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / sampleRate);
             std::complex<double> response (engine.getOutputGain());
 
             for (int stage = 0; stage < EqEngine::numStages; ++stage)
             {
                 const auto& d = engine.getStageDesign (stage);
-                response *= d.dry + d.wet * (d.b0 + z1 * (d.b1 + z1 * d.b2)) / (1.0 + z1 * (d.a1 + z1 * d.a2));
+
+                if (d.isIdentity())
+                    continue;
+
+                const auto s = (1.0 - z1) / (d.g * (1.0 + z1));
+                response *= (d.inputMix * s * s + (d.inputMix * d.k + d.bandMix) * s + d.inputMix + d.lowMix) / (s * s + d.k * s + 1.0);
             }
 
             const auto expected = juce::Decibels::gainToDecibels (std::abs (response));
@@ -231,7 +237,7 @@ TEST (EqEngine, FlatBandsIdleCutsAndGainOnlyShiftTheLevel)
 
     // The cascades are switched off: their sections are the identity.
     for (int stage : { 0, 1, 2, 3, 7, 8, 9, 10 })
-        EXPECT_TRUE (engine.getStageDesign (stage) == SectionDesign {}) << stage;
+        EXPECT_TRUE (engine.getStageDesign (stage).isIdentity()) << stage;
 }
 
 TEST (EqEngine, CutSlopesFallAsDesigned)
@@ -266,7 +272,7 @@ TEST (EqEngine, CutSlopesFallAsDesigned)
         const auto firstStage = c.highPass ? 0 : EqEngine::firstLowPassStage;
 
         for (int section = 0; section < EqEngine::sectionsPerCascade; ++section)
-            EXPECT_EQ (engine.getStageDesign (firstStage + section) == SectionDesign {}, section >= c.sectionsInUse);
+            EXPECT_EQ (engine.getStageDesign (firstStage + section).isIdentity(), section >= c.sectionsInUse);
 
         // A switched-off cascade contributes exactly nothing.
         (c.highPass ? settings.highPassEnabled : settings.lowPassEnabled) = false;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace talven
 {
 using talven::test::ParameterValues;
@@ -237,11 +239,21 @@ TEST_F (ProcessorAudio, ExtremeSettingsStayFinite)
             {
                 talven::test::fillNoise (buffer, random);
                 buffer.setSample (0, 0, 1.0f);
+
+                // Now and then a host sends a sample that is not a number.
+                if (block % 50 == 7)
+                    buffer.setSample (block % 2, 100, block % 100 == 7 ? std::numeric_limits<float>::quiet_NaN()
+                                                                       : -std::numeric_limits<float>::infinity());
+
                 process (buffer);
 
                 for (int channel = 0; channel < 2; ++channel)
+                {
+                    ASSERT_TRUE (std::isfinite (processor.getLevel (false, channel)) && std::isfinite (processor.getLevel (true, channel)));
+
                     for (int i = 0; i < 512; ++i)
                         ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << sampleRate;
+                }
             }
         }
     }

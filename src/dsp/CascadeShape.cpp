@@ -1,0 +1,55 @@
+#include "dsp/CascadeShape.h"
+
+namespace talven
+{
+namespace
+{
+CascadeShape::Sections untuned (CascadeShape::Sections shape) noexcept
+{
+    for (auto& section : shape)
+        section.g = 0.0;
+
+    return shape;
+}
+} // namespace
+
+void CascadeShape::reset (const Sections& shape, int fadeSteps) noexcept
+{
+    from = to = now = requested = untuned (shape);
+    length = fadeSteps > 0 ? fadeSteps : 1;
+    progress = length;
+}
+
+void CascadeShape::setTarget (const Sections& shape) noexcept
+{
+    const auto wanted = untuned (shape);
+
+    if (wanted == requested)
+        return;
+
+    requested = wanted;
+    from = now;
+    to = wanted;
+
+    for (std::size_t section = 0; section < to.size(); ++section)
+        if (to[section].isIdentity())
+            to[section].k = now[section].k;
+
+    progress = 0;
+}
+
+const CascadeShape::Sections& CascadeShape::step() noexcept
+{
+    if (isAtRest())
+        return now;
+
+    ++progress;
+    const auto u = (double) progress / (double) length;
+    const auto smooth = u * u * (3.0 - 2.0 * u);
+
+    for (std::size_t section = 0; section < now.size(); ++section)
+        now[section] = SectionDesign::between (from[section], to[section], smooth);
+
+    return now;
+}
+} // namespace talven

@@ -1,0 +1,50 @@
+#include "dsp/ParameterSmoother.h"
+
+#include <algorithm>
+
+namespace talven
+{
+void ParameterSmoother::reset (double newValue, int newLength) noexcept
+{
+    length = std::clamp (newLength, 1, maxLength);
+    value = newValue;
+    targets.fill (newValue);
+    averages.fill (newValue);
+    targetSum = averageSum = (double) length * newValue;
+    position = 0;
+    stepsHeld = 2 * length - 2;
+}
+
+double ParameterSmoother::step (double target) noexcept
+{
+    if (target == targets[(size_t) ((position + length - 1) % length)])
+    {
+        if (isAtRest())
+            return value;
+
+        ++stepsHeld;
+    }
+    else
+    {
+        stepsHeld = 0;
+    }
+
+    // Running sums: what leaves the window goes out as what enters comes in.
+    auto& oldestTarget = targets[(size_t) position];
+    targetSum += target - oldestTarget;
+    oldestTarget = target;
+    const auto average = targetSum / (double) length;
+
+    auto& oldestAverage = averages[(size_t) position];
+    averageSum += average - oldestAverage;
+    oldestAverage = average;
+    position = (position + 1) % length;
+    value = averageSum / (double) length;
+
+    // Held long enough to fill both windows: land exactly, and clear what rounding the sums gathered.
+    if (isAtRest())
+        reset (target, length);
+
+    return value;
+}
+} // namespace talven
