@@ -67,28 +67,46 @@ std::unique_ptr<TalvenEQAudioProcessor> makeProcessor (const Settings& settings)
 /** What a host moves before every block. */
 enum class Automation { none, bandFrequency, everything };
 
-/** Every parameter of the three bands and both corners, each on a course of its own. */
-void moveEverything (TalvenEQAudioProcessor& processor, int block)
+/** Every parameter of the three bands and both corners, each on a course of its own, as a host writes them. */
+class EverythingMoving
 {
-    const auto phase = (float) (block % 256) / 256.0f;
-    const auto store = [&] (const char* id, float value) { processor.valueTreeState.getRawParameterValue (id)->store (value); };
-
-    for (int band = 1; band <= 3; ++band)
+public:
+    explicit EverythingMoving (TalvenEQAudioProcessor& processor)
     {
-        const auto id = [band] (const char* suffix) { return ("band" + std::to_string (band) + "_" + suffix); };
-        store (id ("freq").c_str(), 100.0f * (float) band * (1.0f + 4.0f * phase));
-        store (id ("gain").c_str(), 12.0f * phase - 6.0f);
-        store (id ("q").c_str(), 0.5f + 3.0f * phase);
+        for (int band = 1; band <= 3; ++band)
+            for (const auto* suffix : { "freq", "gain", "q" })
+                bands.push_back (processor.valueTreeState.getRawParameterValue ("band" + juce::String (band) + "_" + suffix));
+
+        highPass = processor.valueTreeState.getRawParameterValue ("hpf_freq");
+        lowPass = processor.valueTreeState.getRawParameterValue ("lpf_freq");
     }
 
-    store ("hpf_freq", 40.0f + 200.0f * phase);
-    store ("lpf_freq", 16000.0f - 8000.0f * phase);
-}
+    void move (int block)
+    {
+        const auto phase = (float) (block % 256) / 256.0f;
+
+        for (size_t band = 0; band < 3; ++band)
+        {
+            bands[3 * band]->store (100.0f * (float) (band + 1) * (1.0f + 4.0f * phase));
+            bands[3 * band + 1]->store (12.0f * phase - 6.0f);
+            bands[3 * band + 2]->store (0.5f + 3.0f * phase);
+        }
+
+        highPass->store (40.0f + 200.0f * phase);
+        lowPass->store (16000.0f - 8000.0f * phase);
+    }
+
+private:
+    std::vector<std::atomic<float>*> bands;
+    std::atomic<float>* highPass;
+    std::atomic<float>* lowPass;
+};
 
 void runProcessor (benchmark::State& state, const Settings& settings, Automation automation, int blockLength = blockSize)
 {
     auto processor = makeProcessor (settings);
     auto* bandFrequency = processor->valueTreeState.getRawParameterValue ("band2_freq");
+    EverythingMoving everything (*processor);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     int block = 0;
@@ -103,7 +121,7 @@ void runProcessor (benchmark::State& state, const Settings& settings, Automation
             if (automation == Automation::bandFrequency)
                 bandFrequency->store (800.0f + (float) (block % 64) * 5.0f);
             else if (automation == Automation::everything)
-                moveEverything (*processor, block);
+                everything.move (block);
 
             juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), 2, start, blockLength);
             processor->processBlock (part, midi);

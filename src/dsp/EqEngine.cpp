@@ -88,8 +88,8 @@ void EqEngine::setSettings (const EqSettings& wanted) noexcept
     if (settingsApplied && settings == current)
         return;
 
+    updateTargets (settings, ! settingsApplied);
     current = settings;
-    targets = targetsFor (settings);
     designsOfSettingsStale = true;
     targetsPending = true;
 
@@ -106,23 +106,25 @@ double EqEngine::limitFrequency (float frequency) const noexcept
     return frequency < 20.0f ? 20.0 : std::min ((double) frequency, 0.49 * sampleRate);
 }
 
-EqEngine::Targets EqEngine::targetsFor (const EqSettings& settings) const noexcept
+void EqEngine::updateTargets (const EqSettings& settings, bool whole) noexcept
 {
-    Targets into;
-
     for (size_t band = 0; band < settings.bands.size(); ++band)
     {
         const auto& b = settings.bands[band];
-        into.bandOctave[band] = std::log2 (limitFrequency (b.frequency));
-        into.bandGainDb[band] = b.enabled ? (double) b.gainDb : 0.0;
-        into.bandLogQ[band] = std::log2 (limitQ (b.q));
+        targets.bandOctave[band] = std::log2 (limitFrequency (b.frequency));
+        targets.bandGainDb[band] = b.enabled ? (double) b.gainDb : 0.0;
+        targets.bandLogQ[band] = std::log2 (limitQ (b.q));
     }
 
-    into.cornerOctave = { std::log2 (limitFrequency (settings.highPassFrequency)), std::log2 (limitFrequency (settings.lowPassFrequency)) };
-    into.cascades = { designCascade (true, settings.highPassFrequency, settings.highPassSlope, settings.highPassEnabled),
-                      designCascade (false, settings.lowPassFrequency, settings.lowPassSlope, settings.lowPassEnabled) };
-    into.outputGainDb = settings.outputGainDb;
-    return into;
+    targets.cornerOctave = { std::log2 (limitFrequency (settings.highPassFrequency)), std::log2 (limitFrequency (settings.lowPassFrequency)) };
+    targets.outputGainDb = settings.outputGainDb;
+
+    // The shapes need no tuning (the smoothed corner gives it), so they change only with a slope or a switch.
+    if (whole || settings.highPassSlope != current.highPassSlope || settings.highPassEnabled != current.highPassEnabled)
+        targets.cascades[0] = designCascade (true, 0.0, settings.highPassSlope, settings.highPassEnabled);
+
+    if (whole || settings.lowPassSlope != current.lowPassSlope || settings.lowPassEnabled != current.lowPassEnabled)
+        targets.cascades[1] = designCascade (false, 0.0, settings.lowPassSlope, settings.lowPassEnabled);
 }
 
 SectionDesign EqEngine::designBand (const BandSettings& settings) const noexcept
@@ -131,10 +133,9 @@ SectionDesign EqEngine::designBand (const BandSettings& settings) const noexcept
                                 limitQ (settings.q), sampleRate);
 }
 
-CascadeShape::Sections EqEngine::designCascade (bool isHighPass, float frequency, int slope, bool enabled) const noexcept
+CascadeShape::Sections EqEngine::designCascade (bool isHighPass, double corner, int slope, bool enabled) const noexcept
 {
     const auto order = cascadeOrder (slope);
-    const auto corner = limitFrequency (frequency);
     CascadeShape::Sections into;
 
     for (int section = 0; section < sectionsPerCascade; ++section)
@@ -156,8 +157,8 @@ const EqEngine::Designs& EqEngine::staticDesigns() const noexcept
 {
     if (designsOfSettingsStale)
     {
-        const auto highPass = designCascade (true, current.highPassFrequency, current.highPassSlope, current.highPassEnabled);
-        const auto lowPass = designCascade (false, current.lowPassFrequency, current.lowPassSlope, current.lowPassEnabled);
+        const auto highPass = designCascade (true, limitFrequency (current.highPassFrequency), current.highPassSlope, current.highPassEnabled);
+        const auto lowPass = designCascade (false, limitFrequency (current.lowPassFrequency), current.lowPassSlope, current.lowPassEnabled);
         std::copy (highPass.begin(), highPass.end(), designsOfSettings.begin());
         std::copy (lowPass.begin(), lowPass.end(), designsOfSettings.begin() + firstLowPassStage);
 

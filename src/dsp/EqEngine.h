@@ -80,7 +80,7 @@ public:
 private:
     using Designs = std::array<SectionDesign, numStages>;
 
-    /** What the smoothers head for, taken from the settings once when they change. */
+    /** What the smoothers head for, taken from the settings when they change. */
     struct Targets
     {
         std::array<double, EqSettings::numBands> bandOctave {}, bandGainDb {}, bandLogQ {};
@@ -94,10 +94,12 @@ private:
         ParameterSmoother octave, gainDb, logQ;
     };
 
-    Targets targetsFor (const EqSettings& settings) const noexcept;
+    /** Takes the targets from new settings (whole: every one, else what differs from the present settings). */
+    void updateTargets (const EqSettings& settings, bool whole) noexcept;
     const Designs& staticDesigns() const noexcept;
     SectionDesign designBand (const BandSettings& settings) const noexcept;
-    CascadeShape::Sections designCascade (bool isHighPass, float frequency, int slope, bool enabled) const noexcept;
+    /** A cut's sections at a corner already limited (0: untuned). */
+    CascadeShape::Sections designCascade (bool isHighPass, double corner, int slope, bool enabled) const noexcept;
     double limitFrequency (float frequency) const noexcept;
 
     /** Switches and slopes cross-fade over the smoothers' whole span. */

@@ -47,20 +47,28 @@ struct Vectors<8>
 constexpr int numCoefficients = LaneKernel::numCoefficients;
 constexpr unsigned int shapeBits = (1u << LaneKernel::tuning) | (1u << LaneKernel::damping) | (1u << LaneKernel::normaliser);
 
-template <typename Sample>
-__attribute__ ((always_inline)) inline double finiteOrSilence (Sample sample)
+// The two helpers below are only ever inlined into kernels of their own width, so no vector crosses a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+/** Silence where a value is not finite (x - x is 0 exactly when x is finite); written for a double or a vector
+    of them, without a branch. */
+template <typename Real>
+__attribute__ ((always_inline)) inline Real finiteOrSilence (Real value)
 {
-    return std::isfinite (sample) ? (double) sample : 0.0;
+    const Real zero {};
+    return value - value == zero ? value : zero;
 }
 
-template <typename Output>
-__attribute__ ((always_inline)) inline Output toOutput (double value)
+/** The value held within the float range, for a double or a vector of them, without a branch. */
+template <typename Real>
+__attribute__ ((always_inline)) inline Real withinFloatRange (Real value)
 {
-    if constexpr (std::is_same_v<Output, float>)
-        return (float) std::clamp (value, (double) -FLT_MAX, (double) FLT_MAX);
-    else
-        return value;
+    const auto top = Real {} + (double) FLT_MAX;
+    value = value < top ? value : top;
+    return value > -top ? value : -top;
 }
+#pragma GCC diagnostic pop
 
 /** Where one pass of the kernel takes its samples from and puts them; right null means left stands in for
     the input and channel 1 is not written. */
@@ -150,8 +158,9 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
 
         if (! isMasked || t < numSamples)
         {
-            input[width - 2] = finiteOrSilence (left[t]);
-            input[width - 1] = finiteOrSilence (inputRight[t]);
+            input[width - 2] = (double) left[t];
+            input[width - 1] = (double) inputRight[t];
+            input = finiteOrSilence (input);
         }
 
         Real x[registers];
@@ -264,10 +273,15 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                     gain += (double) (sample + pass.position) * bank.gainSlope;
             }
 
-            pass.outLeft[sample] = toOutput<Output> (y[outputRegister][outputLane] * gain);
+            auto output = y[outputRegister] * gain;
+
+            if constexpr (std::is_same_v<Output, float>)
+                output = withinFloatRange (output);
+
+            pass.outLeft[sample] = (Output) output[outputLane];
 
             if (pass.outRight != nullptr)
-                pass.outRight[sample] = toOutput<Output> (y[outputRegister][outputLane + 1] * gain);
+                pass.outRight[sample] = (Output) output[outputLane + 1];
         }
     };
 
@@ -338,7 +352,7 @@ void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSample
         for (int channel = 0; channel < (right != nullptr ? 2 : 1); ++channel)
         {
             auto& sample = (channel == 0 ? left : right)[n];
-            auto x = finiteOrSilence (sample);
+            auto x = finiteOrSilence ((double) sample);
 
             for (int stage = 0; stage < LaneKernel::numStages; ++stage)
             {
@@ -371,7 +385,7 @@ void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSample
                 low1 = g * band + low;
             }
 
-            sample = toOutput<float> (x * (moving ? bank.gain + i * bank.gainSlope : bank.gain));
+            sample = (float) withinFloatRange (x * (moving ? bank.gain + i * bank.gainSlope : bank.gain));
         }
     }
 }

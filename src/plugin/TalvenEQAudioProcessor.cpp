@@ -87,9 +87,9 @@ void silenceNonFinite (juce::AudioBuffer<float>& buffer)
     {
         auto* samples = buffer.getWritePointer (channel);
 
+        // x - x is 0 exactly when x is finite; written without a branch, so that it vectorises.
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = samples[i] - samples[i] == 0.0f ? samples[i] : 0.0f;
     }
 }
 
