@@ -29,9 +29,11 @@ double limitQ (float q) noexcept
 void toKernel (const SectionDesign& design, LaneKernel::StageCoefficients& values) noexcept
 {
     const auto damping = design.k + design.g;
+    const auto normaliser = 1.0 / (1.0 + design.g * damping);
     values[LaneKernel::tuning] = design.g;
     values[LaneKernel::damping] = damping;
-    values[LaneKernel::normaliser] = 1.0 / (1.0 + design.g * damping);
+    values[LaneKernel::normaliser] = normaliser;
+    values[LaneKernel::normalisedTuning] = design.g * normaliser;
     values[LaneKernel::inputMix] = design.inputMix;
     values[LaneKernel::bandMix] = design.bandMix;
     values[LaneKernel::lowMix] = design.lowMix;

@@ -12,8 +12,8 @@
 
 namespace talven
 {
-/** The equaliser's filter chain: high-pass cascade (four sections), three bell bands, low-pass cascade
-    (four sections), then the output gain, for one or two channels.
+/** The equaliser's filter chain: high-pass cascade (four sections), low-pass cascade (four sections), three
+    bell bands, then the output gain, for one or two channels.
 
     Every change is smoothed, whatever the host's block size: the parameters are followed on a fixed grid of
     control steps counted from prepare (about 1.3 ms each), each band's frequency (in octaves), gain (in dB)
@@ -37,10 +37,11 @@ class EqEngine
 {
 public:
     static constexpr int sectionsPerCascade = CascadeShape::numSections;
-    /** Stages in chain order: high-pass sections 0..3, bands 4..6, low-pass sections 7..10. */
+    /** Stages in chain order: high-pass sections 0..3, low-pass sections 4..7, bands 8..10 (the filters are
+        linear, so the order changes nothing heard; grouped by kind, they let the kernel skip known products). */
     static constexpr int numStages = 2 * sectionsPerCascade + EqSettings::numBands;
-    static constexpr int firstBandStage = sectionsPerCascade;
-    static constexpr int firstLowPassStage = firstBandStage + EqSettings::numBands;
+    static constexpr int firstLowPassStage = sectionsPerCascade;
+    static constexpr int firstBandStage = firstLowPassStage + sectionsPerCascade;
     /** The smoothers' averaging time: a change is at its steepest after this long and arrives after twice it;
         a switch or slope change cross-fades over twice this long. */
     static constexpr double smoothingSeconds = 0.018;
@@ -48,6 +49,8 @@ public:
     static constexpr double controlStepSeconds = 0.00133;
 
     static_assert (numStages == LaneKernel::numStages, "the kernel runs exactly the chain's stages");
+    static_assert (firstLowPassStage == LaneKernel::firstFullyMixedStage && firstBandStage == LaneKernel::firstBandOnlyStage,
+                   "high-pass sections and bells always take their input whole, bells have no low-pass output");
 
     EqEngine();
     EqEngine (EqEngine&&) = default;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace talven
 {
@@ -46,6 +47,32 @@ struct Vectors<8>
 
 constexpr int numCoefficients = LaneKernel::numCoefficients;
 constexpr unsigned int shapeBits = (1u << LaneKernel::tuning) | (1u << LaneKernel::damping) | (1u << LaneKernel::normaliser);
+
+/** Calls f with std::integral_constant<int, r> for r = 0 .. count - 1, so that each register's code is its own. */
+template <int count, typename Function, int... r>
+__attribute__ ((always_inline)) inline void forEachRegister (Function&& f, std::integer_sequence<int, r...>)
+{
+    (f (std::integral_constant<int, r> {}), ...);
+}
+
+template <int count, typename Function>
+__attribute__ ((always_inline)) inline void forEachRegister (Function&& f)
+{
+    forEachRegister<count> (f, std::make_integer_sequence<int, count> {});
+}
+
+/** Which products a register's output needs, from the kinds of stage its lanes hold. */
+enum class Kind { inputOne, fullyMixed, inputAndBand };
+
+template <int width>
+constexpr Kind kindOfRegister (int reg)
+{
+    const auto firstStage = reg * width / 2;
+    const auto lastStage = firstStage + std::max (1, width / 2) - 1;
+    const auto kindOf = [] (int stage)
+    { return stage < LaneKernel::firstFullyMixedStage ? Kind::inputOne : stage < LaneKernel::firstBandOnlyStage ? Kind::fullyMixed : Kind::inputAndBand; };
+    return kindOf (firstStage) == kindOf (lastStage) ? kindOf (firstStage) : Kind::fullyMixed;
+}
 
 // The two helpers below are only ever inlined into kernels of their own width, so no vector crosses a call.
 #pragma GCC diagnostic push
@@ -118,11 +145,11 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
         {
             std::memcpy (&c[k][r], bank.coefficients[k] + offset, sizeof (Real));
             std::memcpy (&slope[k][r], bank.slopes[k] + offset, sizeof (Real));
-
-            for (int i = 0; i < width; ++i)
-                if (bank.slopes[k][offset + i] != 0.0)
-                    movingCoefficients[r] |= 1u << k;
         }
+
+        if constexpr (moving)
+            for (int i = 0; i < width; i += 2)
+                movingCoefficients[r] |= bank.movingCoefficients[(offset + i) / 2];
 
         moves[r] = movingCoefficients[r] != 0;
 
@@ -199,9 +226,9 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
             }
         }
 
-#pragma GCC unroll 16
-        for (int r = 0; r < numRegisters; ++r)
+        forEachRegister<numRegisters> ([&] (auto reg) __attribute__ ((always_inline))
         {
+            constexpr int r = decltype (reg)::value;
             Real now[coefficients];
 
 #pragma GCC unroll 16
@@ -231,17 +258,26 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                 {
                     auto& d = now[LaneKernel::normaliser];
                     d *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * d;
+                    now[LaneKernel::normalisedTuning] = now[LaneKernel::tuning] * d;
                 }
             }
 
-            const auto g = now[LaneKernel::tuning];
             auto& band1 = state[LaneKernel::band1][r];
             auto& low1 = state[LaneKernel::low1][r];
-            const auto high = now[LaneKernel::normaliser] * (x[r] - now[LaneKernel::damping] * band1 - low1);
-            const auto band = g * high + band1;
+            const auto g = now[LaneKernel::tuning], gd = now[LaneKernel::normalisedTuning];
+            const auto u = x[r] - now[LaneKernel::damping] * band1 - low1;
+            const auto band = gd * u + band1;
             const auto low = g * band + low1;
-            y[r] = now[LaneKernel::inputMix] * x[r] + now[LaneKernel::bandMix] * band + now[LaneKernel::lowMix] * low;
-            const auto nextBand = g * high + band;
+            constexpr auto kind = kindOfRegister<width> (firstRegister + r);
+
+            if constexpr (kind == Kind::fullyMixed)
+                y[r] = now[LaneKernel::inputMix] * x[r] + now[LaneKernel::bandMix] * band + now[LaneKernel::lowMix] * low;
+            else if constexpr (kind == Kind::inputAndBand)
+                y[r] = x[r] + now[LaneKernel::bandMix] * band;
+            else
+                y[r] = x[r] + now[LaneKernel::bandMix] * band + now[LaneKernel::lowMix] * low;
+
+            const auto nextBand = gd * u + band;
             const auto nextLow = g * band + low;
 
             if constexpr (isMasked)
@@ -256,7 +292,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                 band1 = nextBand;
                 low1 = nextLow;
             }
-        }
+        });
 
         stepNumber += 1.0;
 
@@ -372,16 +408,20 @@ void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSample
                 }
 
                 if (reshaped)
-                    now[LaneKernel::normaliser] *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * now[LaneKernel::normaliser];
+                {
+                    auto& d = now[LaneKernel::normaliser];
+                    d *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * d;
+                    now[LaneKernel::normalisedTuning] = now[LaneKernel::tuning] * d;
+                }
 
-                const auto g = now[LaneKernel::tuning];
+                const auto g = now[LaneKernel::tuning], gd = now[LaneKernel::normalisedTuning];
                 auto& band1 = bank.states[LaneKernel::band1][lane];
                 auto& low1 = bank.states[LaneKernel::low1][lane];
-                const auto high = now[LaneKernel::normaliser] * (x - now[LaneKernel::damping] * band1 - low1);
-                const auto band = g * high + band1;
+                const auto u = x - now[LaneKernel::damping] * band1 - low1;
+                const auto band = gd * u + band1;
                 const auto low = g * band + low1;
                 x = now[LaneKernel::inputMix] * x + now[LaneKernel::bandMix] * band + now[LaneKernel::lowMix] * low;
-                band1 = g * high + band;
+                band1 = gd * u + band;
                 low1 = g * band + low;
             }
 
@@ -487,7 +527,7 @@ void LaneKernel::reset() noexcept
     moveLength = moveProgress = 0;
 
     for (int stage = 0; stage < numStages; ++stage)
-        setStage (stage, { 0.0, 0.0, 1.0, 1.0, 0.0, 0.0 });
+        setStage (stage, { 0.0, 0.0, 1.0, 0.0, 1.0, 0.0, 0.0 });
 }
 
 void LaneKernel::setStage (int stage, const StageCoefficients& values) noexcept
@@ -509,16 +549,17 @@ void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain
     const auto perSample = 1.0 / (double) numSamples;
 
     for (int stage = 0; stage < numStages; ++stage)
-    {
         for (int k = 0; k < numCoefficients; ++k)
-        {
-            for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-            {
-                targets[k][lane] = values[stage][k];
-                bank.slopes[k][lane] = (values[stage][k] - bank.coefficients[k][lane]) * perSample;
-            }
-        }
-    }
+            targets[k][2 * stage] = targets[k][2 * stage + 1] = values[stage][k];
+
+    for (int k = 0; k < numCoefficients; ++k)
+        for (int lane = 0; lane < numLanes; ++lane)
+            bank.slopes[k][lane] = (targets[k][lane] - bank.coefficients[k][lane]) * perSample;
+
+    for (int stage = 0; stage < numStages; ++stage)
+        for (int k = 0; k < numCoefficients; ++k)
+            if (bank.slopes[k][2 * stage] != 0.0)
+                bank.movingCoefficients[stage] |= 1u << k;
 
     targetGain = gain;
     bank.gainSlope = (gain - bank.gain) * perSample;
@@ -529,6 +570,7 @@ void LaneKernel::endMove() noexcept
     // Arrive exactly on the values the move was heading for.
     std::memcpy (bank.coefficients, targets, sizeof (targets));
     std::memset (bank.slopes, 0, sizeof (bank.slopes));
+    std::fill (std::begin (bank.movingCoefficients), std::end (bank.movingCoefficients), 0u);
     bank.gain = targetGain;
     bank.gainSlope = 0.0;
     moveLength = moveProgress = 0;

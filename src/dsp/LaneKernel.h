@@ -8,15 +8,20 @@ namespace talven
     k of channel c, and at step t section k works on sample t - k, the one section k - 1 finished the step
     before. Each section is a trapezoidal state-variable filter in double precision:
 
-        high = d·(x - c·band1 - low1)       c = k + g, d = 1 / (1 + g·c)
-        band = g·high + band1               band1 ← g·high + band
+        u    = x - c·band1 - low1           c = k + g, d = 1 / (1 + g·c), gd = g·d
+        band = gd·u + band1                 band1 ← gd·u + band
         low  = g·band + low1                low1  ← g·band + low
         y    = inputMix·x + bandMix·band + lowMix·low
 
+    The stages come in three kinds, in this order: four whose inputMix is always 1 (the high-pass sections),
+    four that use every mix (the low-pass sections), and three whose inputMix is always 1 and lowMix always 0
+    (the bells); the kernels skip the products that are known.
+
     A move takes every coefficient (and the output gain) along a straight line from where it is to new values
     over a given number of samples, evaluated afresh at every sample, so the course does not depend on how the
-    host splits the audio into blocks. While g or c moves, d is refined from its straight line by one Newton
-    step, d·(2 - (1 + g·c)·d): never above 1 / (1 + g·c), which keeps every sample's filter stable.
+    host splits the audio into blocks. While g, c or d moves, d is refined from its straight line by one Newton
+    step, d·(2 - (1 + g·c)·d), never above 1 / (1 + g·c), which keeps every sample's filter stable, and gd is
+    taken as g·d.
 
     Input samples that are not finite count as silence, outputs beyond the float range are held at its edge,
     and a state that is not finite after a run is cleared: nothing a host sends leaves a channel poisoned.
@@ -32,10 +37,14 @@ class LaneKernel
 {
 public:
     static constexpr int numStages = 11;
+    /** Where the stages of each kind begin: input mix 1 before this ... */
+    static constexpr int firstFullyMixedStage = 4;
+    /** ... every mix from the one before to this, and input mix 1 without a low mix from here on. */
+    static constexpr int firstBandOnlyStage = 8;
     // Two channels per stage, and one idle pair so that the lanes fill whole vectors of every width.
     static constexpr int numLanes = 24;
 
-    enum Coefficient { tuning, damping, normaliser, inputMix, bandMix, lowMix, numCoefficients };
+    enum Coefficient { tuning, damping, normaliser, normalisedTuning, inputMix, bandMix, lowMix, numCoefficients };
     enum State { band1, low1, numStates };
     enum class Instructions { scalar, portable, avx2, avx512 };
 
@@ -79,6 +88,7 @@ public:
         alignas (64) double coefficients[numCoefficients][numLanes];
         alignas (64) double slopes[numCoefficients][numLanes];
         alignas (64) double states[numStates][numLanes];
+        unsigned int movingCoefficients[numLanes / 2];   // per stage, a bit for each coefficient with a slope
         double gain;
         double gainSlope;
     };

@@ -236,7 +236,7 @@ TEST (EqEngine, FlatBandsIdleCutsAndGainOnlyShiftTheLevel)
         EXPECT_NEAR (engine.magnitudeDbAt (frequency), -24.0, 1.0e-9) << frequency;
 
     // The cascades are switched off: their sections are the identity.
-    for (int stage : { 0, 1, 2, 3, 7, 8, 9, 10 })
+    for (int stage = 0; stage < EqEngine::firstBandStage; ++stage)
         EXPECT_TRUE (engine.getStageDesign (stage).isIdentity()) << stage;
 }
 
