@@ -9,6 +9,10 @@
 #include <type_traits>
 #include <utility>
 
+// Every helper here that takes or gives a vector is always inlined into a kernel of its own width, so no
+// vector ever crosses a call and the ABI warnings about passing them do not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace talven
 {
 // Wider vectors are picked at run time on x86-64. MinGW's GCC cannot align the stack for spilled 32-byte
@@ -74,10 +78,6 @@ constexpr Kind kindOfRegister (int reg)
     return kindOf (firstStage) == kindOf (lastStage) ? kindOf (firstStage) : Kind::fullyMixed;
 }
 
-// The two helpers below are only ever inlined into kernels of their own width, so no vector crosses a call.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 /** Silence where a value is not finite (x - x is 0 exactly when x is finite); written for a double or a vector
     of them, without a branch. */
 template <typename Real>
@@ -95,7 +95,6 @@ __attribute__ ((always_inline)) inline Real withinFloatRange (Real value)
     value = value < top ? value : top;
     return value > -top ? value : -top;
 }
-#pragma GCC diagnostic pop
 
 /** Where one pass of the kernel takes its samples from and puts them; right null means left stands in for
     the input and channel 1 is not written. */
