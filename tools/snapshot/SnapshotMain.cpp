@@ -318,14 +318,14 @@ void settle (juce::Component& root)
     }
 }
 
-/** Runs the message loop for the given time. */
+/** Runs the message loop for the given time, sleeping while there is nothing to do as an application's does
+    (the timers wake it in time). */
 void runMessageLoop (double seconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 /** Runs the message loop until the editor, on the screen, shows its update notice; at most five seconds. */
