@@ -19,6 +19,32 @@ juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> positio
                              juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
                              int clicks = 1, juce::Point<float> downPosition = {}, bool dragged = false);
 
+/** Stands in as a component's cached image to count what the component is asked to repaint (itself, or a
+    child within it) and how often it is painted inside its parent; it paints the component just as it is
+    painted without one. The component owns it once installed. */
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    static RepaintCounter& installOn (juce::Component& component);
+
+    /** Every area asked for since the last reset, in the component's coordinates. */
+    juce::RectangleList<int> requestedAreas;
+    int requests = 0;
+    int paints = 0;
+
+    void reset();
+
+    void paint (juce::Graphics&) override;
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override {}
+
+private:
+    explicit RepaintCounter (juce::Component& owner) : component (owner) {}
+
+    juce::Component& component;
+};
+
 /** Records the change gestures a host would see, as (parameter ID, starting) pairs, for the given parameters. */
 class GestureRecorder : private juce::AudioProcessorParameter::Listener
 {

@@ -483,5 +483,33 @@ TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
     processor.undoManager.undo();
     ASSERT_TRUE (waitForTick ([this] { return presetBox().getText() == factoryName (5); }));
 }
+
+TEST_F (MainEditorTest, browserMarksTheCurrentPreset)
+{
+    auto* panel = findByType<PresetPanel> (*editor);
+    const auto current = [panel]
+    {
+        juce::StringArray names;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& component)
+        {
+            if (auto* card = dynamic_cast<PresetCard*> (&component); card != nullptr && card->isCurrent())
+                names.add (card->getPresetName());
+
+            for (auto* child : component.getChildren())
+                collect (*child);
+        };
+        collect (*panel);
+        return names;
+    };
+
+    click ("init");
+    click ("presets");
+    ASSERT_TRUE (panel->isVisible());
+    EXPECT_EQ (current(), juce::StringArray (factoryName (0)));
+
+    // A program the host changes shows in the open browser within a tick, as in the header.
+    processor.setCurrentProgram (5);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return current() == juce::StringArray (factoryName (5)); }));
+}
 } // namespace
 } // namespace talven
