@@ -17,6 +17,7 @@ namespace talven
 namespace
 {
 using talven::Palette;
+using talven::test::findByType;
 using talven::test::pixelIs;
 using talven::test::pumpMessagesUntil;
 
@@ -27,19 +28,6 @@ juce::Component* findById (juce::Component& root, const juce::String& id)
 
     for (auto* child : root.getChildren())
         if (auto* found = findById (*child, id))
-            return found;
-
-    return nullptr;
-}
-
-template <typename ComponentType>
-ComponentType* findByType (juce::Component& root)
-{
-    if (auto* match = dynamic_cast<ComponentType*> (&root))
-        return match;
-
-    for (auto* child : root.getChildren())
-        if (auto* found = findByType<ComponentType> (*child))
             return found;
 
     return nullptr;

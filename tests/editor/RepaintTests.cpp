@@ -17,20 +17,8 @@ namespace talven
 {
 namespace
 {
+using talven::test::findByType;
 using talven::test::RepaintCounter;
-
-template <typename ComponentType>
-ComponentType* findByType (juce::Component& root)
-{
-    if (auto* match = dynamic_cast<ComponentType*> (&root))
-        return match;
-
-    for (auto* child : root.getChildren())
-        if (auto* found = findByType<ComponentType> (*child))
-            return found;
-
-    return nullptr;
-}
 
 enum class Audio { none, noise, silence };
 
