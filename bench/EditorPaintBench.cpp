@@ -1,6 +1,7 @@
 // Paint cost of the response graph (938 x 362, analyser on, three bands, 48 kHz noise fed), also while a band
 // moves before every paint, and of the level meter (110 x 362), each printed beside the cost of filling the
-// same area once with one colour.
+// same area once with one colour; and the cost of one 33 ms frame of the idle editor ("idle tick": the graph's
+// and the meters' ticks, which find nothing changed and repaint nothing).
 // The graph must stay well under 3 ms per paint to hold its 33 ms frame rate beside the host's own work.
 
 #include "plugin/TalvenEQAudioProcessor.h"
@@ -134,6 +135,29 @@ BENCHMARK (BM_GraphPaint)->Name ("graph_paint")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GraphPaintMovingBand)->Name ("graph_moving_paint")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_MeterFill)->Name ("meter_fill")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_MeterPaint)->Name ("meter_paint")->Unit (benchmark::kMicrosecond);
+/** One frame of the editor's displays while no audio plays and nothing changes, once the analyser has fallen:
+    the graph's and the meters' ticks, as the editor's timer calls them. */
+void BM_IdleTick (benchmark::State& state)
+{
+    TalvenEQAudioProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    GraphComponent graph (processor);
+    LevelMeter meter (processor);
+    graph.setSize (graphWidth, graphHeight);
+    meter.setSize (meterWidth, meterHeight);
+    const auto frame = [&graph, &meter]
+    {
+        graph.tick();
+        meter.tick();
+    };
+
+    for (int settle = 0; settle < 300; ++settle)
+        frame();
+
+    for (auto _ : state)
+        frame();
+}
+BENCHMARK (BM_IdleTick)->Name ("idle tick")->Unit (benchmark::kMicrosecond);
 
 /** Each paint's best time and its ratio to filling the same area once. */
 void printRatiosToFill (const BestTimeReporter::BestTimes& best)

@@ -186,7 +186,56 @@ void GraphComponent::tick()
     if (parameterIsOn (analyserSwitchId()))
         source.getAnalyser().computeFrame (usePost);
 
+    repaintIfPictureChanged();
+}
+
+bool GraphComponent::Picture::operator== (const Picture& other) const noexcept
+{
+    return settings == other.settings && sampleRate == other.sampleRate && analyserOn == other.analyserOn
+           && spectrum == other.spectrum;
+}
+
+void GraphComponent::readPicture (Picture& picture) const
+{
+    picture.settings = source.readSettings();
+    picture.sampleRate = currentSampleRate();
+    picture.analyserOn = parameterIsOn (analyserSwitchId());
+
+    if (picture.analyserOn)
+    {
+        const auto& levels = source.getAnalyser().getSmoothedDb();
+        picture.spectrum.assign (levels.begin(), levels.end());
+    }
+    else
+    {
+        picture.spectrum.clear();
+    }
+}
+
+// A frame equal to the one shown (the analyser off, silence after the fall, a bypassed plug-in) repaints
+// nothing: the pixels would be the same.
+void GraphComponent::repaintIfPictureChanged()
+{
+    readPicture (latestPicture);
+
+    if (shownPicture == latestPicture)
+        return;
+
+    if (shownPicture.has_value())
+        std::swap (*shownPicture, latestPicture);
+    else
+        shownPicture = latestPicture;
+
     repaint();
+}
+
+// Part of the graph may be painted between two ticks (a node moving, a button beside it), with settings that
+// have changed since the last tick. Should they change back before the next one, the tick would see nothing
+// new while that part shows the other settings: so the next tick repaints the whole graph.
+void GraphComponent::forgetShownPictureIfPaintedAnother (const EqSettings& painted, bool analyserPainted)
+{
+    if (shownPicture.has_value() && (shownPicture->settings != painted || shownPicture->analyserOn != analyserPainted))
+        shownPicture.reset();
 }
 
 //==============================================================================
@@ -194,8 +243,10 @@ void GraphComponent::paint (juce::Graphics& g)
 {
     refreshStaticLayer (g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto* layer = &staticLayer;
+    const auto analyserOn = parameterIsOn (analyserSwitchId());
+    forgetShownPictureIfPaintedAnother (staticLayerKey->settings, analyserOn);
 
-    if (parameterIsOn (analyserSwitchId()) && staticLayer.isValid())
+    if (analyserOn && staticLayer.isValid())
     {
         drawAnalyserOverStaticLayer();
         layer = &analyserFrame;

@@ -41,7 +41,8 @@ public:
     void resized() override;
 
     /** Places the nodes on the current curve, moves the analyser's spectrum one frame on while it is switched on,
-        and repaints; every 33 ms once the graph is on the screen. */
+        and repaints when what the graph shows changed: the settings, the sample rate, the analyser switch or
+        the analyser's frame. Every 33 ms once the graph is on the screen. */
     void tick();
 
     juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
@@ -84,6 +85,21 @@ private:
         bool operator== (const StaticLayerKey& other) const noexcept;
     };
 
+    /** What the picture shows besides its size and scale (which repaint the graph themselves when they change). */
+    struct Picture
+    {
+        EqSettings settings;
+        double sampleRate = 0.0;
+        bool analyserOn = false;
+        std::vector<float> spectrum;   // the analyser's smoothed levels while it is on, else empty
+
+        bool operator== (const Picture& other) const noexcept;
+        bool operator!= (const Picture& other) const noexcept { return ! operator== (other); }
+    };
+
+    void readPicture (Picture&) const;
+    void repaintIfPictureChanged();
+    void forgetShownPictureIfPaintedAnother (const EqSettings& painted, bool analyserPainted);
     void refreshStaticLayer (float scale);
     void drawLayer (juce::Graphics&, const juce::Image&) const;
     void paintGrid (juce::Graphics&) const;
@@ -109,6 +125,8 @@ private:
     std::vector<juce::Point<float>> analyserPoints;   // per visible bin, in device pixels
     juce::Path analyserLine, analyserArea;
     std::vector<float> curveY;   // the curve's y at each whole column of the plot, from its left edge
+    std::optional<Picture> shownPicture;   // what the last repaint of the whole graph was asked for
+    Picture latestPicture;                 // kept between ticks so that reading it allocates nothing
     OnScreenTimer timer { *this, tickMilliseconds, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphComponent)

@@ -63,6 +63,7 @@ LevelMeter::LevelMeter (const MeterSource& meterSource)
 {
     level.fill (-100.0f);
     peak.fill (-100.0f);
+    shown = readPicture (computeLayout (0.0f, 0.0f));
     setInterceptsMouseClicks (false, false);
 }
 
@@ -108,7 +109,64 @@ void LevelMeter::tick()
 
     inReadout.update (juce::jmax (peak[inputLeft], peak[inputRight]));
     outReadout.update (juce::jmax (peak[outputLeft], peak[outputRight]));
-    repaint();
+    repaintChanges();
+}
+
+LevelMeter::Picture LevelMeter::readPicture (const Layout& layout) const
+{
+    Picture picture;
+
+    for (size_t i = 0; i < (size_t) numChannels; ++i)
+    {
+        const auto& bar = layout.bars[i];
+
+        if (level[i] > silenceDb)
+            picture.barTops[i] = bar.getY() + bar.getHeight() * levelToProportion (level[i]);
+
+        if (peak[i] > silenceDb && bar.getWidth() > 0.0f)
+            picture.peakRows[i] = std::floor (layout.meterArea.getY() + layout.meterArea.getHeight() * levelToProportion (peak[i]));
+    }
+
+    picture.readouts = { inReadout.getText(), outReadout.getText() };
+    return picture;
+}
+
+// Levels and peaks keep moving below the silence floor and readouts between their refreshes: only what a
+// paint would draw differently is repainted. A change of size repaints the whole meter by itself.
+void LevelMeter::repaintChanges()
+{
+    const auto layout = computeLayout ((float) getWidth(), (float) getHeight());
+    auto now = readPicture (layout);
+
+    for (size_t i = 0; i < (size_t) numChannels; ++i)
+    {
+        if (now.barTops[i] != shown.barTops[i])
+            repaint (layout.bars[i].getSmallestIntegerContainer());
+
+        if (now.peakRows[i] != shown.peakRows[i])
+        {
+            repaintRow (layout.bars[i], shown.peakRows[i]);
+            repaintRow (layout.bars[i], now.peakRows[i]);
+        }
+    }
+
+    for (const auto isOutput : { false, true })
+        if (now.readouts[(size_t) isOutput] != shown.readouts[(size_t) isOutput])
+            repaint (readoutArea (layout, isOutput).toNearestInt());
+
+    shown = std::move (now);
+}
+
+void LevelMeter::repaintRow (const juce::Rectangle<float>& bar, std::optional<float> row)
+{
+    if (row.has_value())
+        repaint (bar.withY (*row).withHeight (1.0f).getSmallestIntegerContainer());
+}
+
+juce::Rectangle<float> LevelMeter::readoutArea (const Layout& layout, bool isOutput)
+{
+    const auto& column = isOutput ? layout.outColumn : layout.inColumn;
+    return column.withY (layout.readoutRow.getY()).withHeight (layout.readoutRow.getHeight());
 }
 
 LevelMeter::Layout LevelMeter::computeLayout (float width, float height)
@@ -144,14 +202,15 @@ LevelMeter::Layout LevelMeter::computeLayout (float width, float height)
 void LevelMeter::paint (juce::Graphics& g)
 {
     const auto layout = computeLayout ((float) getWidth(), (float) getHeight());
+    const auto picture = readPicture (layout);
 
     g.setColour (Palette::panel);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
 
     paintScale (g, layout);
-    paintBars (g, layout);
-    paintPeakLines (g, layout);
-    paintTexts (g, layout);
+    paintBars (g, layout, picture);
+    paintPeakLines (g, layout, picture);
+    paintTexts (g, layout, picture);
 }
 
 void LevelMeter::paintScale (juce::Graphics& g, const Layout& layout) const
@@ -177,7 +236,7 @@ void LevelMeter::paintScale (juce::Graphics& g, const Layout& layout) const
     }
 }
 
-void LevelMeter::paintBars (juce::Graphics& g, const Layout& layout) const
+void LevelMeter::paintBars (juce::Graphics& g, const Layout& layout, const Picture& picture) const
 {
     for (size_t i = 0; i < (size_t) numChannels; ++i)
     {
@@ -185,36 +244,28 @@ void LevelMeter::paintBars (juce::Graphics& g, const Layout& layout) const
         g.setColour (Palette::meterBar);
         g.fillRoundedRectangle (bar, 2.0f);
 
-        if (level[i] <= silenceDb)
+        if (! picture.barTops[i].has_value())
             continue;
 
-        const auto yLevel = bar.getY() + bar.getHeight() * levelToProportion (level[i]);
         juce::ColourGradient gradient (Palette::meterGreen, 0.0f, bar.getBottom(), Palette::alert, 0.0f,
                                        bar.getY(), false);
         gradient.addColour (0.55, Palette::meterGreen);
         gradient.addColour (0.78, Palette::meterAmber);
         g.setGradientFill (gradient);
-        g.fillRoundedRectangle (bar.withTop (yLevel), 2.0f);
+        g.fillRoundedRectangle (bar.withTop (*picture.barTops[i]), 2.0f);
     }
 }
 
-void LevelMeter::paintPeakLines (juce::Graphics& g, const Layout& layout) const
+void LevelMeter::paintPeakLines (juce::Graphics& g, const Layout& layout, const Picture& picture) const
 {
     g.setColour (Palette::softWhite);
 
     for (size_t i = 0; i < (size_t) numChannels; ++i)
-    {
-        const auto& bar = layout.bars[i];
-
-        if (peak[i] > silenceDb && bar.getWidth() > 0.0f)
-        {
-            const auto y = layout.meterArea.getY() + layout.meterArea.getHeight() * levelToProportion (peak[i]);
-            g.fillRect (bar.getX(), std::floor (y), bar.getWidth(), 1.0f);
-        }
-    }
+        if (const auto row = picture.peakRows[i])
+            g.fillRect (layout.bars[i].getX(), *row, layout.bars[i].getWidth(), 1.0f);
 }
 
-void LevelMeter::paintTexts (juce::Graphics& g, const Layout& layout) const
+void LevelMeter::paintTexts (juce::Graphics& g, const Layout& layout, const Picture& picture) const
 {
     g.setColour (Palette::caption);
     g.setFont (juce::Font (12.0f, juce::Font::bold));
@@ -228,10 +279,8 @@ void LevelMeter::paintTexts (juce::Graphics& g, const Layout& layout) const
     g.setColour (Palette::text);
     g.setFont (juce::Font (13.0f, juce::Font::bold));
 
-    for (const auto& [column, readout] : { std::pair (layout.inColumn, &inReadout), std::pair (layout.outColumn, &outReadout) })
-    {
-        const auto area = column.withY (layout.readoutRow.getY()).withHeight (layout.readoutRow.getHeight());
-        g.drawFittedText (readout->getText(), area.toNearestInt(), juce::Justification::centred, 1, 0.85f);
-    }
+    for (const auto isOutput : { false, true })
+        g.drawFittedText (picture.readouts[(size_t) isOutput], readoutArea (layout, isOutput).toNearestInt(),
+                          juce::Justification::centred, 1, 0.85f);
 }
 } // namespace talven

@@ -7,12 +7,14 @@
 #include "editor/OnScreenTimer.h"
 
 #include <array>
+#include <optional>
 
 namespace talven
 {
 /** The IN/OUT meter: two groups of left/right bars on a +6 … −48 dB scale, with peak-hold lines and a
     held numeric peak per group. It polls its MeterSource every 33 ms: levels rise at once and fall by 20 %
-    of their distance per tick; peaks hold for 30 ticks, then fall.
+    of their distance per tick; peaks hold for 30 ticks, then fall. A tick repaints only the bars, peak
+    lines and readouts whose picture changed.
 
     Message thread only. It takes no mouse input.
 */
@@ -45,8 +47,8 @@ public:
     explicit LevelMeter (const MeterSource& source);
     ~LevelMeter() override;
 
-    /** One poll of the source: smooths the levels, advances the peak holds and readouts, and repaints;
-        every 33 ms once the meter is on the screen. */
+    /** One poll of the source: smooths the levels, advances the peak holds and readouts, and repaints what
+        shows differently; every 33 ms once the meter is on the screen. */
     void tick();
 
     void paint (juce::Graphics&) override;
@@ -69,16 +71,31 @@ public:
     static float levelToProportion (float levelDb) noexcept;
 
 private:
+    /** What the meter shows, at the resolution it is drawn: per channel the top of the bar's fill and the row
+        of its peak line (none at silence), and the readouts' texts. */
+    struct Picture
+    {
+        std::array<std::optional<float>, numChannels> barTops;
+        std::array<std::optional<float>, numChannels> peakRows;
+        std::array<juce::String, 2> readouts;
+    };
+
+    Picture readPicture (const Layout&) const;
+    void repaintChanges();
+    void repaintRow (const juce::Rectangle<float>& bar, std::optional<float> row);
+    static juce::Rectangle<float> readoutArea (const Layout&, bool isOutput);
+
     void paintScale (juce::Graphics&, const Layout&) const;
-    void paintBars (juce::Graphics&, const Layout&) const;
-    void paintPeakLines (juce::Graphics&, const Layout&) const;
-    void paintTexts (juce::Graphics&, const Layout&) const;
+    void paintBars (juce::Graphics&, const Layout&, const Picture&) const;
+    void paintPeakLines (juce::Graphics&, const Layout&, const Picture&) const;
+    void paintTexts (juce::Graphics&, const Layout&, const Picture&) const;
 
     const MeterSource& source;
     std::array<float, numChannels> level;
     std::array<float, numChannels> peak;
     std::array<int, numChannels> hold {};
     LevelReadout inReadout, outReadout;
+    Picture shown;
     OnScreenTimer timer { *this, tickMilliseconds, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)

@@ -9,8 +9,9 @@
 
 namespace talven
 {
-/** Every colour of the editor's own drawing (ARGB), and the heights of its fonts. A colour that several
-    parts share is one entry, named for what it is; the parts' own colours follow in groups.
+/** Every colour of the editor's own drawing (ARGB), the heights of its fonts and the padding of its texts.
+    A colour that several parts share is one entry, named for what it is; the parts' own colours follow in
+    groups.
 
     The update notice lives below the editor, so it is handed its colours (updateDialog) by its owner. */
 struct Palette
@@ -88,6 +89,7 @@ struct Palette
     static inline const juce::Colour presetCard { 0xff232a38 };
     static inline const juce::Colour addCard { 0xff1c2431 };
     static inline const juce::Colour userCardAccent { 0xff8fa0b8 };
+    static inline const juce::Colour currentPresetOutline = bandColours[0];   ///< marks the current preset's card
     static inline const juce::Colour deleteCross { 0x8cffffff };
 
     // The update notice, drawn over the whole window.
@@ -109,5 +111,9 @@ struct Palette
     static constexpr float sectionFontHeight = 13.0f;
     static constexpr float outputCaptionFontHeight = 12.0f;
     static constexpr float knobCaptionFontHeight = 11.0f;
+
+    /** Design pixels between a text or control and the edge of the panel or box it sits in: the knob
+        sections' controls, the tooltips' text. */
+    static constexpr int textPadding = 8;
 };
 } // namespace talven

@@ -1,6 +1,7 @@
 #include "editor/PresetCard.h"
 
 #include "editor/Palette.h"
+#include "platform/JapaneseFont.h"
 
 namespace talven
 {
@@ -19,6 +20,15 @@ PresetCard::PresetCard (const juce::String& presetName, juce::Colour accent, boo
 PresetCard::~PresetCard() = default;
 
 const juce::String PresetCard::notOnDiskText { "Not saved" };
+
+void PresetCard::setCurrent (bool shouldBeCurrent)
+{
+    if (shouldBeCurrent == current)
+        return;
+
+    current = shouldBeCurrent;
+    repaint();
+}
 
 void PresetCard::setNotOnDisk (bool shouldShowNotOnDisk)
 {
@@ -77,24 +87,25 @@ void PresetCard::mouseUp (const juce::MouseEvent& event)
 
 void PresetCard::paint (juce::Graphics& g)
 {
-    const auto b = (float) juce::jmax (getWidth() - 8, 0);
-    const auto d = (float) juce::jmax (getHeight() - 8, 0);
-    const auto body = addCard ? Palette::addCard : Palette::presetCard;
+    const auto body = getBodyArea();
+    const auto fill = addCard ? Palette::addCard : Palette::presetCard;
 
-    g.setColour (hovered ? body.brighter (0.1f) : body);
-    g.fillRoundedRectangle (4.0f, 4.0f, b, d, bodyCorner);
+    g.setColour (hovered ? fill.brighter (0.1f) : fill);
+    g.fillRoundedRectangle (body, bodyCorner);
 
     if (addCard)
     {
-        g.setColour (Palette::caption);
-        g.drawRoundedRectangle (4.5f, 4.5f, juce::jmax (b - 1.0f, 0.0f), juce::jmax (d - 1.0f, 0.0f), bodyCorner, 1.0f);
+        outlineBody (g, Palette::caption);
     }
     else
     {
         g.setColour (accentColour);
-        g.fillRoundedRectangle (4.0f, 4.0f, b, 4.0f, 2.0f);
+        g.fillRoundedRectangle (body.withHeight (4.0f), 2.0f);
         g.fillEllipse (14.0f, 20.0f, 12.0f, 12.0f);
     }
+
+    if (current)
+        outlineBody (g, Palette::currentPresetOutline);
 
     if (notOnDisk)
     {
@@ -105,12 +116,25 @@ void PresetCard::paint (juce::Graphics& g)
     }
 
     g.setColour (addCard ? Palette::softWhite : Palette::text);
-    g.setFont (juce::Font (nameFontHeight, juce::Font::bold));
+    g.setFont (platform::fontWithGlyphsFor (juce::Font (nameFontHeight, juce::Font::bold), name));
     g.drawText (name, juce::Rectangle<int> (10, 8, juce::jmax (getWidth() - 20, 0), juce::jmax (getHeight() - 16, 0)),
                 juce::Justification::centredBottom, true);
 
     if (deletable)
         paintDeleteCross (g);
+}
+
+juce::Rectangle<float> PresetCard::getBodyArea() const
+{
+    return { 4.0f, 4.0f, (float) juce::jmax (getWidth() - 8, 0), (float) juce::jmax (getHeight() - 8, 0) };
+}
+
+void PresetCard::outlineBody (juce::Graphics& g, juce::Colour colour) const
+{
+    const auto body = getBodyArea();
+    g.setColour (colour);
+    g.drawRoundedRectangle (4.5f, 4.5f, juce::jmax (body.getWidth() - 1.0f, 0.0f),
+                            juce::jmax (body.getHeight() - 1.0f, 0.0f), bodyCorner, 1.0f);
 }
 
 void PresetCard::paintDeleteCross (juce::Graphics& g) const

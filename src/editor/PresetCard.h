@@ -7,7 +7,8 @@
 namespace talven
 {
 /** One card of the preset browser's grid: a factory or user preset with its accent strip and dot, or
-    the "+ Save Current" card. A deletable card has a delete cross in its top-right corner.
+    the "+ Save Current" card. A deletable card has a delete cross in its top-right corner; the card of the
+    current preset a thin outline in the band-1 accent. The name is drawn in a typeface that has its glyphs.
 
     Message thread only.
 */
@@ -29,6 +30,10 @@ public:
     /** Whether a point (card coordinates) lies in the delete zone of a deletable card. */
     bool isInDeleteZone (juce::Point<int> point) const;
 
+    /** Marks the card of the preset that is current. */
+    void setCurrent (bool shouldBeCurrent);
+    bool isCurrent() const noexcept { return current; }
+
     /** Text a user card shows when its preset could not be written to the preset file. */
     static const juce::String notOnDiskText;
 
@@ -48,6 +53,9 @@ public:
 
 private:
     void setHoverState (bool newHovered, bool newOverDelete);
+    /** The rounded body inside the card's 4-pixel margin. */
+    juce::Rectangle<float> getBodyArea() const;
+    void outlineBody (juce::Graphics&, juce::Colour) const;
     void paintDeleteCross (juce::Graphics&) const;
 
     const juce::String name;
@@ -57,6 +65,7 @@ private:
     bool hovered = false;
     bool overDelete = false;
     bool notOnDisk = false;
+    bool current = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetCard)
 };

@@ -168,8 +168,34 @@ void PresetPanel::showCategory (int index)
     for (int i = 0; i < categoryButtons.size(); ++i)
         categoryButtons[i]->setToggleState (i == index, juce::dontSendNotification);
 
+    markCurrentCard();
     viewport.setViewPosition (0, 0);
     layoutCards();
+}
+
+void PresetPanel::setCurrentPreset (const PresetSelection& selection)
+{
+    currentPreset = selection;
+    markCurrentCard();
+}
+
+void PresetPanel::markCurrentCard()
+{
+    const auto showsUserPresets = currentCategory == categories.size() - 1;
+    const auto& factory = getFactoryPresets();
+    const auto isCurrentFactory = [&] (const juce::String& name)
+    {
+        return juce::isPositiveAndBelow (currentPreset.program, (int) factory.size())
+               && factory[(size_t) currentPreset.program].name == name;
+    };
+
+    for (auto* card : cards)
+    {
+        const auto& name = card->getPresetName();
+        card->setCurrent (! card->isAddCard()
+                          && (showsUserPresets ? currentPreset.program == PresetSelection::userPreset && currentPreset.user == name
+                                               : isCurrentFactory (name)));
+    }
 }
 
 void PresetPanel::addCard (std::unique_ptr<PresetCard> card)
@@ -298,6 +324,10 @@ void PresetPanel::cancelNaming()
 
 void PresetPanel::leaveNaming()
 {
+    // The panel takes the focus back from the field it hides, so that Escape still reaches it.
+    if (nameField.hasKeyboardFocus (false))
+        grabKeyboardFocus();
+
     namingMode = false;
     nameField.setVisible (false);
     saveButton.setVisible (false);
@@ -336,6 +366,19 @@ void PresetPanel::mouseUp (const juce::MouseEvent& event)
 
     if (! card.contains (event.getMouseDownPosition()) && ! card.contains (event.getPosition()))
         setVisible (false);
+}
+
+bool PresetPanel::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+
+    if (namingMode)
+        cancelNaming();
+    else
+        setVisible (false);
+
+    return true;
 }
 
 juce::Rectangle<int> PresetPanel::getPanelCardBounds() const

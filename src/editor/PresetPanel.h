@@ -2,8 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/GlyphTextEditor.h"
 #include "editor/OnScreenTimer.h"
 #include "editor/PresetCard.h"
+#include "presets/PresetSelection.h"
 
 #include <functional>
 #include <memory>
@@ -15,6 +17,9 @@ class UserPresetStore;
 /** The preset browser: a full-window overlay (window pixels, not scaled with the design canvas) with
     one button per category on the left and the category's presets as a grid of cards. In "My Presets"
     the user saves the current settings under a new name and deletes presets.
+
+    The card of the current preset (as the owner tells it) is marked. Escape leaves the name entry when it
+    is open, and otherwise closes the browser.
 
     The browser only shows and asks: loading is the owner's (through the on… callbacks), saving and
     deleting the store's. Each opening reads the preset file again, and while its owner (the editor) is
@@ -42,6 +47,7 @@ public:
     ~PresetPanel() override;
 
     void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
@@ -49,6 +55,9 @@ public:
     /** Opens the list view on the category shown last, with the preset file's current list, in front
         of everything else in its parent and with keyboard focus. */
     void showPanel();
+
+    /** Which preset is current: its card is marked, now and whenever the cards are rebuilt. */
+    void setCurrentPreset (const PresetSelection& selection);
 
     /** The rounded card the panel draws its content on, in panel coordinates. */
     juce::Rectangle<int> getPanelCardBounds() const;
@@ -73,6 +82,7 @@ private:
     void rebuildCategories();
     void showCategory (int index);
     void addCard (std::unique_ptr<PresetCard> card);
+    void markCurrentCard();
     void addUserCards();
     void addFactoryCards (int categoryIndex);
     void layoutCards();
@@ -103,10 +113,11 @@ private:
     juce::Component cardContainer;
     juce::OwnedArray<PresetCard> cards;
     juce::TextButton closeButton { "X" };
-    juce::TextEditor nameField;
+    GlyphTextEditor nameField;
     juce::TextButton saveButton;
     juce::TextButton cancelButton { "X" };
     bool namingMode = false;
+    PresetSelection currentPreset;
     SafePointer<juce::Component> fileWatchOwner;
     std::unique_ptr<OnScreenTimer> fileWatch;
 

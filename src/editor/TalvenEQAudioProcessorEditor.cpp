@@ -29,7 +29,7 @@ const juce::Rectangle<int> titleArea { 16, 0, 205, 46 };
 // Knob sections: all in one row; controls keep this margin from their panel's edge.
 constexpr int sectionY = 442;
 constexpr int sectionHeight = 148;
-constexpr int sectionMargin = 8;
+constexpr int sectionMargin = Palette::textPadding;
 constexpr int sectionTopRow = 22;
 constexpr int switchWidth = 24;
 constexpr int slopeBoxHeight = 24;
@@ -303,6 +303,7 @@ void TalvenEQAudioProcessorEditor::buildPresetPanel()
 
     // On the editor, not the canvas: the browser covers the window at its own, unscaled size.
     addChildComponent (*presetPanel);
+    presetPanel->setCurrentPreset (model.getPresetSelection());
 }
 
 //==============================================================================
@@ -423,6 +424,9 @@ void TalvenEQAudioProcessorEditor::updatePresetDisplay()
     shownProgram = selection.program;
     shownUser = selection.user;
     showPresetSelection (presetBox, selection);
+
+    if (presetPanel != nullptr)
+        presetPanel->setCurrentPreset (selection);
 }
 
 void TalvenEQAudioProcessorEditor::presetBoxChanged()

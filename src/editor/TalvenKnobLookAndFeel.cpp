@@ -1,6 +1,7 @@
 #include "editor/TalvenKnobLookAndFeel.h"
 
 #include "editor/Palette.h"
+#include "editor/TextWrap.h"
 #include "platform/JapaneseFont.h"
 
 namespace talven
@@ -9,17 +10,23 @@ namespace
 {
 constexpr float tooltipFontHeight = 13.0f;
 constexpr float maximumTooltipWidth = 400.0f;
+constexpr int tooltipPadding = Palette::textPadding;
+/** Wider than any line of a tooltip, so that the layout breaks none of them again. */
+constexpr float stackingWidth = 2.0f * maximumTooltipWidth;
 
-/** The tooltip's text as the V4 look lays it out (bold, centred, balanced lines), in a typeface with its glyphs. */
+/** The tooltip's text as the V4 look sets it (bold, centred lines of even length), in a typeface with its
+    glyphs, broken as its language wraps: JUCE's own layout breaks only at spaces, which leaves a Japanese
+    sentence in one piece. */
 juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour)
 {
+    const auto font = platform::fontWithGlyphsFor (juce::Font (tooltipFontHeight, juce::Font::bold), text);
     juce::AttributedString attributed;
     attributed.setJustification (juce::Justification::centred);
-    attributed.append (text, platform::fontWithGlyphsFor (juce::Font (tooltipFontHeight, juce::Font::bold), text),
-                       colour);
+    attributed.append (textWrap::balancedLines (text, font, maximumTooltipWidth).joinIntoString ("\n"), font, colour);
 
+    // The lines are broken already: the layout only stacks them, each centred on the longest.
     juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (attributed, maximumTooltipWidth);
+    layout.createLayout (attributed, stackingWidth);
     return layout;
 }
 
@@ -148,8 +155,8 @@ juce::Rectangle<int> TalvenKnobLookAndFeel::getTooltipBounds (const juce::String
                                                               juce::Rectangle<int> parentArea)
 {
     const auto layout = layoutTooltipText (tipText, juce::Colours::black);
-    const auto width = (int) (layout.getWidth() + 14.0f);
-    const auto height = (int) (layout.getHeight() + 6.0f);
+    const auto width = (int) std::ceil (layout.getWidth()) + 2 * tooltipPadding;
+    const auto height = (int) std::ceil (layout.getHeight()) + 2 * tooltipPadding;
 
     // Beside the mouse, on the side of the screen with more room.
     return juce::Rectangle<int> (screenPosition.x > parentArea.getCentreX() ? screenPosition.x - (width + 12) : screenPosition.x + 24,
@@ -168,7 +175,7 @@ void TalvenKnobLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& 
     g.setColour (findColour (juce::TooltipWindow::outlineColourId));
     g.drawRoundedRectangle (bounds.reduced (0.5f, 0.5f), cornerSize, 1.0f);
 
-    layoutTooltipText (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
+    layoutTooltipText (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds.reduced ((float) tooltipPadding));
 }
 
 juce::Font TalvenKnobLookAndFeel::getPopupMenuFont()

@@ -33,6 +33,37 @@ juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> positio
              juce::MouseInputSource::defaultTiltY, &target, &target, now, downPosition, now, clicks, dragged };
 }
 
+RepaintCounter& RepaintCounter::installOn (juce::Component& component)
+{
+    auto* counter = new RepaintCounter (component);
+    component.setCachedComponentImage (counter);
+    return *counter;
+}
+
+void RepaintCounter::reset()
+{
+    requestedAreas.clear();
+    requests = paints = 0;
+}
+
+void RepaintCounter::paint (juce::Graphics& g)
+{
+    ++paints;
+    component.paintEntireComponent (g, false);
+}
+
+bool RepaintCounter::invalidateAll()
+{
+    return invalidate (component.getLocalBounds());
+}
+
+bool RepaintCounter::invalidate (const juce::Rectangle<int>& area)
+{
+    ++requests;
+    requestedAreas.add (area);
+    return true;
+}
+
 GestureRecorder::GestureRecorder (juce::AudioProcessorValueTreeState& state, const juce::StringArray& parameterIds)
 {
     for (const auto& id : parameterIds)

@@ -8,6 +8,20 @@
 
 namespace talven::test
 {
+/** The first component of the type in a tree, the root included; null when there is none. */
+template <typename ComponentType>
+ComponentType* findByType (juce::Component& root)
+{
+    if (auto* match = dynamic_cast<ComponentType*> (&root))
+        return match;
+
+    for (auto* child : root.getChildren())
+        if (auto* found = findByType<ComponentType> (*child))
+            return found;
+
+    return nullptr;
+}
+
 /** Paints a component and its children into an ARGB image of its own size (scale 1). */
 juce::Image paintToImage (juce::Component& component);
 
@@ -18,6 +32,32 @@ juce::Image paintToImage (juce::Component& component);
 juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position,
                              juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
                              int clicks = 1, juce::Point<float> downPosition = {}, bool dragged = false);
+
+/** Stands in as a component's cached image to count what the component is asked to repaint (itself, or a
+    child within it) and how often it is painted inside its parent; it paints the component just as it is
+    painted without one. The component owns it once installed. */
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    static RepaintCounter& installOn (juce::Component& component);
+
+    /** Every area asked for since the last reset, in the component's coordinates. */
+    juce::RectangleList<int> requestedAreas;
+    int requests = 0;
+    int paints = 0;
+
+    void reset();
+
+    void paint (juce::Graphics&) override;
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override {}
+
+private:
+    explicit RepaintCounter (juce::Component& owner) : component (owner) {}
+
+    juce::Component& component;
+};
 
 /** Records the change gestures a host would see, as (parameter ID, starting) pairs, for the given parameters. */
 class GestureRecorder : private juce::AudioProcessorParameter::Listener

@@ -1,7 +1,9 @@
 // Every Japanese text of the product must draw real glyphs. JUCE 7 has no per-glyph fallback: in a
 // typeface without them, each character is drawn as that typeface's missing-glyph box.
 #include "plugin/TalvenEQAudioProcessor.h"
+#include "editor/GlyphTextEditor.h"
 #include "editor/Palette.h"
+#include "editor/PresetCard.h"
 #include "editor/UpdateMenu.h"
 #include "platform/JapaneseFont.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -80,6 +82,9 @@ bool hasJapanese (const juce::String& text)
     return false;
 }
 
+/** A user's own preset name, as saved from a Japanese session. */
+const juce::String userPresetName = juce::String::fromUTF8 (u8"ボーカル 2");
+
 struct JapaneseText : ::testing::Test
 {
     talven::test::ScopedUserDataFolder userData;
@@ -96,6 +101,30 @@ struct JapaneseText : ::testing::Test
         return [this] (juce::Graphics& g, const juce::String& c) { lookAndFeel().drawTooltip (g, c, imageWidth, imageHeight); };
     }
 
+    /** Every tooltip of the editor: the product's own Japanese texts. */
+    juce::StringArray tooltips()
+    {
+        juce::StringArray texts;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& component)
+        {
+            if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&component); client != nullptr && client->getTooltip().isNotEmpty())
+                texts.add (client->getTooltip());
+
+            for (auto* child : component.getChildren())
+                collect (*child);
+        };
+        collect (*editor);
+        return texts;
+    }
+
+    /** The user's preset name and the product's Japanese texts: what a user may type or see. */
+    juce::StringArray userAndProductTexts()
+    {
+        auto texts = tooltips();
+        texts.insert (0, userPresetName);
+        return texts;
+    }
+
     CharacterPainter menuItem()
     {
         return [this] (juce::Graphics& g, const juce::String& c)
@@ -108,21 +137,46 @@ struct JapaneseText : ::testing::Test
 
 TEST_F (JapaneseText, TooltipsOfTheEditor)
 {
-    juce::StringArray tooltips;
-    std::function<void (juce::Component&)> collect = [&] (juce::Component& component)
-    {
-        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&component); client != nullptr && client->getTooltip().isNotEmpty())
-            tooltips.add (client->getTooltip());
+    EXPECT_EQ (tooltips().size(), 5) << tooltips().joinIntoString (" | ");
 
-        for (auto* child : component.getChildren())
-            collect (*child);
-    };
-    collect (*editor);
-
-    EXPECT_EQ (tooltips.size(), 5) << tooltips.joinIntoString (" | ");
-
-    for (const auto& text : tooltips)
+    for (const auto& text : userAndProductTexts())
         expectEveryGlyphDrawn (text, tooltip(), "tooltip");
+}
+
+TEST_F (JapaneseText, PresetCardsShowEveryName)
+{
+    for (const auto& text : userAndProductTexts())
+    {
+        expectEveryGlyphDrawn (text, [] (juce::Graphics& g, const juce::String& c)
+        {
+            PresetCard card (c, Palette::userCardAccent, true, false);
+            card.setBounds (0, 0, imageWidth, imageHeight);
+            card.paintEntireComponent (g, true);
+        }, "preset card");
+    }
+}
+
+// Typed key by key as an input method commits it, and drawn before any message turn.
+TEST_F (JapaneseText, NameFieldShowsWhatIsTypedWhileItIsTyped)
+{
+    for (const auto& text : userAndProductTexts())
+    {
+        expectEveryGlyphDrawn (text, [] (juce::Graphics& g, const juce::String& c)
+        {
+            GlyphTextEditor field;
+            field.setBounds (0, 0, imageWidth, imageHeight);
+            field.insertTextAtCaret (c);
+            field.paintEntireComponent (g, true);
+        }, "name field");
+    }
+
+    GlyphTextEditor field;
+    field.insertTextAtCaret ("Vocal ");
+    const auto latinFont = field.getFont();
+    field.insertTextAtCaret (userPresetName);
+    EXPECT_EQ (field.getText(), "Vocal " + userPresetName);
+    EXPECT_EQ (field.getFont().getTypefaceName(), talven::platform::japaneseTypefaceName()) << "the whole text in one typeface";
+    EXPECT_EQ (latinFont.getTypefaceName(), juce::TextEditor().getFont().getTypefaceName()) << "Latin keeps the default";
 }
 
 TEST_F (JapaneseText, RightClickMenuItem)

@@ -189,6 +189,43 @@ TEST_F (LevelMeterTest, TheTimerPollsTheSourceOnceTheMeterIsOnTheScreen)
     meter.removeFromDesktop();
 }
 
+TEST_F (LevelMeterTest, TickRepaintsOnlyTheBarsPeakLinesAndReadoutsThatChanged)
+{
+    using talven::test::RepaintCounter;
+    const auto layout = LevelMeter::computeLayout (110.0f, 362.0f);
+    const auto barArea = [&layout] (int channel) { return layout.bars[(size_t) channel].getSmallestIntegerContainer(); };
+    const auto inReadout = layout.inColumn.withY (layout.readoutRow.getY()).withHeight (layout.readoutRow.getHeight()).toNearestInt();
+
+    meter.setVisible (true);
+    auto& repaints = RepaintCounter::installOn (meter);
+    repaints.reset();
+
+    ticks (5);
+    EXPECT_EQ (repaints.requests, 0) << "silence, as at the start";
+
+    source.amplitudes[LevelMeter::inputLeft] = 0.5f;
+    meter.tick();
+    ASSERT_GT (repaints.requests, 0);
+
+    for (const auto& area : repaints.requestedAreas)
+        EXPECT_TRUE (barArea (LevelMeter::inputLeft).contains (area) || inReadout.contains (area)) << area.toString();
+
+    // A steady level holds its bar, its peak line and, through the peak hold, its readout.
+    repaints.reset();
+    ticks (20);
+    EXPECT_EQ (repaints.requests, 0);
+
+    // Below the floor the peak goes on falling, unseen.
+    source.setAll (0.0f);
+    ticks (300);
+    repaints.reset();
+    const auto peakBefore = meter.getPeakDb (LevelMeter::inputLeft);
+    ticks (30);
+    EXPECT_LE (peakBefore, LevelMeter::silenceDb);
+    EXPECT_LT (meter.getPeakDb (LevelMeter::inputLeft), peakBefore);
+    EXPECT_EQ (repaints.requests, 0);
+}
+
 TEST (LevelReadoutTest, HoldsANewMaximumThenFollowsEachEightTickWindow)
 {
     LevelMeter::LevelReadout readout;

@@ -17,6 +17,7 @@ namespace talven
 namespace
 {
 using talven::Palette;
+using talven::test::findByType;
 using talven::test::pixelIs;
 using talven::test::pumpMessagesUntil;
 
@@ -27,19 +28,6 @@ juce::Component* findById (juce::Component& root, const juce::String& id)
 
     for (auto* child : root.getChildren())
         if (auto* found = findById (*child, id))
-            return found;
-
-    return nullptr;
-}
-
-template <typename ComponentType>
-ComponentType* findByType (juce::Component& root)
-{
-    if (auto* match = dynamic_cast<ComponentType*> (&root))
-        return match;
-
-    for (auto* child : root.getChildren())
-        if (auto* found = findByType<ComponentType> (*child))
             return found;
 
     return nullptr;
@@ -482,6 +470,34 @@ TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
     // One undo step returns to the factory preset, in the box too.
     processor.undoManager.undo();
     ASSERT_TRUE (waitForTick ([this] { return presetBox().getText() == factoryName (5); }));
+}
+
+TEST_F (MainEditorTest, browserMarksTheCurrentPreset)
+{
+    auto* panel = findByType<PresetPanel> (*editor);
+    const auto current = [panel]
+    {
+        juce::StringArray names;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& component)
+        {
+            if (auto* card = dynamic_cast<PresetCard*> (&component); card != nullptr && card->isCurrent())
+                names.add (card->getPresetName());
+
+            for (auto* child : component.getChildren())
+                collect (*child);
+        };
+        collect (*panel);
+        return names;
+    };
+
+    click ("init");
+    click ("presets");
+    ASSERT_TRUE (panel->isVisible());
+    EXPECT_EQ (current(), juce::StringArray (factoryName (0)));
+
+    // A program the host changes shows in the open browser within a tick, as in the header.
+    processor.setCurrentProgram (5);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return current() == juce::StringArray (factoryName (5)); }));
 }
 } // namespace
 } // namespace talven

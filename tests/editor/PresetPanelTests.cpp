@@ -4,6 +4,7 @@
 #include "editor/PresetCard.h"
 #include "editor/PresetPanel.h"
 #include "presets/FactoryPresets.h"
+#include "presets/PresetSelection.h"
 #include "support/MessagePump.h"
 #include "support/ScopedUserDataFolder.h"
 
@@ -565,6 +566,67 @@ TEST_F (PresetPanelTest, ManyPresetsMakeTheGridScroll)
     click (*button ("Presets"));
     click (*button ("My Presets"));
     EXPECT_EQ (viewport().getViewPositionY(), 0);
+}
+
+// Keys go through the window right after the panel took the focus: no message turn may hand it elsewhere.
+TEST_F (PresetPanelTest, EscapeLeavesNamingFirstThenClosesTheBrowser)
+{
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+    panel->showPanel();
+    EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress ('a'))) << "other keys go on to the editor";
+    EXPECT_TRUE (peer->handleKeyPress (escape));
+    EXPECT_FALSE (panel->isVisible());
+
+    openUserCategory();
+    click (*card (PresetPanel::addCardText));
+    nameField().insertTextAtCaret ("Half typed");
+    EXPECT_TRUE (panel->keyPressed (escape));
+    EXPECT_FALSE (panel->isNaming());
+    EXPECT_TRUE (panel->isVisible()) << "the first Escape only leaves the name entry";
+    EXPECT_TRUE (panel->hasKeyboardFocus (false)) << "the panel takes the focus back from the hidden field";
+    EXPECT_TRUE (storedNames().isEmpty());
+
+    EXPECT_TRUE (peer->handleKeyPress (escape));
+    EXPECT_FALSE (panel->isVisible());
+}
+
+TEST_F (PresetPanelTest, CurrentPresetsCardIsOutlinedInTheBandOneAccent)
+{
+    ASSERT_TRUE (processor->presetStore.savePreset ("Mine"));
+    const auto outlined = [this] (const juce::String& name, juce::Colour colour)
+    {
+        return pixelIs (talven::test::paintToImage (*card (name)), 4, 43, colour);
+    };
+    const auto currentCards = [this]
+    {
+        juce::StringArray names;
+
+        for (auto* c : cards())
+            if (c->isCurrent())
+                names.add (c->getPresetName());
+
+        return names;
+    };
+
+    const auto& factory = getFactoryPresets();
+    panel->setCurrentPreset ({ 2, {} });
+    panel->showPanel();
+    EXPECT_EQ (currentCards(), juce::StringArray (factory[2].name));
+    EXPECT_TRUE (outlined (factory[2].name, Palette::bandColour (0)));
+    EXPECT_TRUE (outlined (factory[3].name, Palette::presetCard)) << "the body's own edge";
+
+    // The mark follows what the owner tells while the browser is open.
+    panel->setCurrentPreset ({ PresetSelection::userPreset, "Mine" });
+    EXPECT_TRUE (currentCards().isEmpty());
+    click (*button (PresetPanel::userCategoryName));
+    EXPECT_EQ (currentCards(), juce::StringArray ("Mine"));
+    EXPECT_TRUE (outlined ("Mine", Palette::bandColour (0)));
+
+    panel->setCurrentPreset ({});
+    EXPECT_TRUE (currentCards().isEmpty()) << "nothing marked while no preset is known";
 }
 } // namespace
 } // namespace talven

@@ -1,12 +1,19 @@
 // talven_snapshot: renders the editor's parts, or the processor's whole editor, to a PNG file.
 //
 //   talven_snapshot --out picture.png [--view components|graph|meter|editor|update] [--scale 2]
-//                   [--set id=value ...] [--signal none|noise|tone:HZ] [--level DBFS] [--rate HZ]
+//                   [--set id=value ...] [--signal none|noise|pink|tone:HZ] [--level DBFS] [--rate HZ]
+//                   [--play SECONDS]
 //
 // Parameter values are plain values ("--set band2_gain=6", "--set analyzer_enable=1"). The signal is fed
-// through the processor's processBlock first, so the analyser and the meters show what it did to it.
-// The "update" view is the editor in a window (it needs a display) showing the update notice, answered
-// by the update check's test mode without any network access.
+// through the processor's processBlock first, so the analyser and the meters show what it did to it;
+// "pink" is the render tool's pink noise (its own level), looped. The "update" view is the editor in a
+// window (it needs a display) showing the update notice, answered by the update check's test mode
+// without any network access.
+//
+// With --play, the "editor" view is a window (it needs a display) at the scale of the design size, as a
+// user left it last time (0.5 to 1.3), that stays on the screen for the given seconds while the signal plays into the processor in real time
+// on an audio thread of its own, as in a host ("none": no audio thread); the picture is the window's last frame. This is what the
+// editor's CPU figures are measured on.
 
 #include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/GraphComponent.h"
@@ -14,7 +21,10 @@
 #include "editor/LevelMeter.h"
 #include "editor/Palette.h"
 #include "editor/TalvenKnobLookAndFeel.h"
+#include "editor/WindowSizeStore.h"
 #include "update/TalvenUpdateDialog.h"
+
+#include "TestSignal.h"
 
 #include <cstdlib>
 #include <functional>
@@ -40,6 +50,7 @@ struct Options
     juce::String signal = "noise";
     float levelDb = -12.0f;
     double sampleRate = 48000.0;
+    double playSeconds = 0.0;
 };
 
 constexpr int blockSize = 512;
@@ -50,7 +61,8 @@ constexpr int settleFrames = 12;
 void printUsage()
 {
     std::cerr << "usage: talven_snapshot --out FILE.png [--view components|graph|meter|editor|update] [--scale S]\n"
-                 "                       [--set id=value ...] [--signal none|noise|tone:HZ] [--level DBFS] [--rate HZ]\n";
+                 "                       [--set id=value ...] [--signal none|noise|pink|tone:HZ] [--level DBFS] [--rate HZ]\n"
+                 "                       [--play SECONDS]\n";
 }
 
 bool parseArguments (const juce::StringArray& args, Options& options)
@@ -70,6 +82,7 @@ bool parseArguments (const juce::StringArray& args, Options& options)
         else if (name == "--signal")     options.signal = value;
         else if (name == "--level")      options.levelDb = value.getFloatValue();
         else if (name == "--rate")       options.sampleRate = value.getDoubleValue();
+        else if (name == "--play")       options.playSeconds = value.getDoubleValue();
         else if (name == "--set" && value.containsChar ('='))
             options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
                                     value.fromFirstOccurrenceOf ("=", false, false));
@@ -78,7 +91,8 @@ bool parseArguments (const juce::StringArray& args, Options& options)
     }
 
     return options.output != juce::File() && options.scale > 0.0f && options.scale <= 8.0f
-           && options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0;
+           && options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0
+           && options.playSeconds >= 0.0 && (options.playSeconds == 0.0 || options.view == "editor");
 }
 
 bool applyParameters (TalvenEQAudioProcessor& processor, const juce::StringPairArray& values)
@@ -99,43 +113,122 @@ bool applyParameters (TalvenEQAudioProcessor& processor, const juce::StringPairA
     return true;
 }
 
-bool feedSignal (TalvenEQAudioProcessor& processor, const Options& options)
+/** The test signal, one block at a time: silence, white noise or a sine at the level asked for, or the
+    render tool's pink noise, looped. */
+class SignalSource
 {
-    const auto isTone = options.signal.startsWith ("tone:");
-    const auto toneHz = options.signal.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+public:
+    /** False for a signal it does not know. */
+    bool prepare (const Options& options)
+    {
+        kind = options.signal;
+        amplitude = juce::Decibels::decibelsToGain (options.levelDb);
+        const auto toneHz = kind.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+        phaseStep = juce::MathConstants<double>::twoPi * toneHz / options.sampleRate;
 
-    if (options.signal != "none" && options.signal != "noise" && ! (isTone && toneHz > 0.0))
-        return false;
+        if (kind == "pink")
+        {
+            const auto signal = TestSignal::generate();
+            const auto noiseStart = juce::roundToInt (TestSignal::sweepSeconds * TestSignal::sampleRate);
+            pink.setSize (1, signal.getNumSamples() - noiseStart);
+            pink.copyFrom (0, 0, signal, 0, noiseStart, pink.getNumSamples());
+        }
 
+        return kind == "none" || kind == "noise" || kind == "pink" || (kind.startsWith ("tone:") && toneHz > 0.0);
+    }
+
+    void fill (juce::AudioBuffer<float>& block)
+    {
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto sample = nextSample();
+
+            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+                block.setSample (channel, i, sample);
+        }
+    }
+
+private:
+    float nextSample()
+    {
+        if (kind == "noise")
+            return amplitude * noise (random);
+
+        if (kind == "pink")
+        {
+            position = (position + 1) % pink.getNumSamples();
+            return pink.getSample (0, position);
+        }
+
+        if (kind == "none")
+            return 0.0f;
+
+        const auto sample = amplitude * (float) std::sin (phase);
+        phase += phaseStep;
+        return sample;
+    }
+
+    juce::String kind;
+    float amplitude = 0.0f;
+    std::minstd_rand random { 1 };
+    std::uniform_real_distribution<float> noise { -1.0f, 1.0f };
+    double phase = 0.0, phaseStep = 0.0;
+    juce::AudioBuffer<float> pink;
+    int position = -1;
+};
+
+void prepareProcessor (TalvenEQAudioProcessor& processor, const Options& options)
+{
     processor.setPlayConfigDetails (2, 2, options.sampleRate, blockSize);
     processor.prepareToPlay (options.sampleRate, blockSize);
+}
 
-    if (options.signal == "none")
-        return true;
-
-    const auto amplitude = juce::Decibels::decibelsToGain (options.levelDb);
+void feedSignal (TalvenEQAudioProcessor& processor, SignalSource& signal)
+{
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    std::minstd_rand random (1);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    double phase = 0.0;
-    const auto phaseStep = juce::MathConstants<double>::twoPi * toneHz / options.sampleRate;
 
     for (int block = 0; block < signalBlocks; ++block)
     {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const auto sample = amplitude * (isTone ? (float) std::sin (phase) : noise (random));
-            phase += phaseStep;
-            buffer.setSample (0, i, sample);
-            buffer.setSample (1, i, sample);
-        }
-
+        signal.fill (buffer);
         processor.processBlock (buffer, midi);
     }
-
-    return true;
 }
+
+/** Plays the signal into the processor in real time, as a host's audio thread does: a block each time a
+    block's duration has passed, until destroyed. */
+class RealTimePlayer : private juce::Thread
+{
+public:
+    RealTimePlayer (TalvenEQAudioProcessor& processorToFeed, SignalSource& source, double sampleRate)
+        : juce::Thread ("talven_snapshot audio"), processor (processorToFeed), signal (source),
+          blockMilliseconds (1000.0 * blockSize / sampleRate)
+    {
+        startThread (Priority::highest);
+    }
+
+    ~RealTimePlayer() override { stopThread (1000); }
+
+private:
+    void run() override
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        auto due = juce::Time::getMillisecondCounterHiRes();
+
+        while (! threadShouldExit())
+        {
+            signal.fill (buffer);
+            processor.processBlock (buffer, midi);
+            due += blockMilliseconds;
+            wait (juce::jmax (0, (int) (due - juce::Time::getMillisecondCounterHiRes())));
+        }
+    }
+
+    TalvenEQAudioProcessor& processor;
+    SignalSource& signal;
+    const double blockMilliseconds;
+};
 
 /** The editor's parts on the canvas colour: the graph and meters as the editor places them, and below
     them one band's knobs and switch, the output knob and a switched-off toggle. */
@@ -225,6 +318,16 @@ void settle (juce::Component& root)
     }
 }
 
+/** Runs the message loop for the given time, sleeping while there is nothing to do as an application's does
+    (the timers wake it in time). */
+void runMessageLoop (double seconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 /** Runs the message loop until the editor, on the screen, shows its update notice; at most five seconds. */
 bool waitForUpdateNotice (juce::Component& editor)
 {
@@ -244,6 +347,30 @@ bool waitForUpdateNotice (juce::Component& editor)
     }
 
     return hasNotice();
+}
+
+/** The editor in a window, opened as by a user who last left it at the scale asked for, on the screen for
+    the given time while the signal plays in real time; its last frame. */
+juce::Image play (TalvenEQAudioProcessor& processor, SignalSource& signal, const Options& options)
+{
+    WindowSizeStore().writeScale (options.scale);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    {
+        // "none" plays nothing at all, as a host that is not running.
+        std::unique_ptr<RealTimePlayer> player;
+
+        if (options.signal != "none")
+            player = std::make_unique<RealTimePlayer> (processor, signal, options.sampleRate);
+
+        runMessageLoop (options.playSeconds);
+    }
+
+    auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    processor.editorBeingDeleted (editor.get());
+    return image;
 }
 
 juce::Image render (TalvenEQAudioProcessor& processor, const Options& options)
@@ -301,15 +428,30 @@ int run (const juce::StringArray& args)
         return 2;
     }
 
-    TalvenEQAudioProcessor processor;
+    // The update check's test mode: the "update" view is answered with the next version (1.0.5 for 1.0.4),
+    // every other view with the running one, so no notice covers it.
+    auto version = juce::StringArray::fromTokens (JucePlugin_VersionString, ".", "");
 
-    if (! applyParameters (processor, options.parameters) || ! feedSignal (processor, options))
+    if (options.view == "update")
+        version.set (version.size() - 1, juce::String (version[version.size() - 1].getIntValue() + 1));
+
+    setenv ("TALVEN_UPDATE_TEST", version.joinIntoString (".").toRawUTF8(), 1);
+
+    TalvenEQAudioProcessor processor;
+    SignalSource signal;
+
+    if (! applyParameters (processor, options.parameters) || ! signal.prepare (options))
     {
         printUsage();
         return 2;
     }
 
-    const auto image = render (processor, options);
+    prepareProcessor (processor, options);
+
+    if (options.playSeconds == 0.0 && options.signal != "none")
+        feedSignal (processor, signal);
+
+    const auto image = options.playSeconds > 0.0 ? play (processor, signal, options) : render (processor, options);
 
     if (! image.isValid())
     {
@@ -338,10 +480,6 @@ int main (int argc, char* argv[])
     userFolder.createDirectory();
     setenv ("XDG_CONFIG_HOME", userFolder.getFullPathName().toRawUTF8(), 1);
     setenv ("HOME", userFolder.getFullPathName().toRawUTF8(), 1);
-    // The update check's test mode, answering with the next version (1.0.5 for 1.0.4).
-    auto version = juce::StringArray::fromTokens (JucePlugin_VersionString, ".", "");
-    version.set (version.size() - 1, juce::String (version[version.size() - 1].getIntValue() + 1));
-    setenv ("TALVEN_UPDATE_TEST", version.joinIntoString (".").toRawUTF8(), 1);
 
     // Lets the "update" view's window install JUCE's X error handlers without an application.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
