@@ -75,7 +75,6 @@ public:
     double getOutputGain() const noexcept;
     const EqSettings& getSettings() const noexcept                    { return current; }
     const SectionDesign& getStageDesign (int stage) const noexcept    { return staticDesigns()[(size_t) stage]; }
-    int getControlStepSamples() const noexcept                        { return controlStep; }
 
     /** Runs the filters with another of the available instruction sets (tests compare them). */
     void useInstructions (LaneKernel::Instructions instructions) noexcept { kernel.useInstructions (instructions); }
