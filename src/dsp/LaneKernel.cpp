@@ -51,6 +51,7 @@ struct Vectors<8>
 
 constexpr int numCoefficients = LaneKernel::numCoefficients;
 constexpr unsigned int shapeBits = (1u << LaneKernel::tuning) | (1u << LaneKernel::damping) | (1u << LaneKernel::normaliser);
+constexpr unsigned int mixBits = (1u << LaneKernel::inputMix) | (1u << LaneKernel::bandMix) | (1u << LaneKernel::lowMix);
 
 /** Calls f with std::integral_constant<int, r> for r = 0 .. count - 1, so that each register's code is its own. */
 template <int count, typename Function, int... r>
@@ -106,7 +107,7 @@ struct Pass
     Output* outLeft;
     Output* outRight;
     int numSamples;
-    int position;       // where the pass's samples start within the move
+    int position;       // where the pass's samples start, counted back from the end of the move (so <= 0)
     bool appliesGain;
 };
 
@@ -130,6 +131,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
     Real state[LaneKernel::numStates][registers], y[registers];
     Mask stageOf[registers];
     Real stageNumber[registers];
+    Real sampleOffset[registers];   // from the step number to the sample of the move each lane works on
     // Usually only a few stages move at once, and only some of their coefficients: the others skip that work.
     bool moves[registers] {};
     unsigned int movingCoefficients[registers] {};
@@ -164,6 +166,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
         {
             stageOf[r][i] = (offset + i) / 2 - firstStage;
             stageNumber[r][i] = (double) stageOf[r][i];
+            sampleOffset[r][i] = (double) pass.position - stageNumber[r][i];
         }
     }
 
@@ -234,30 +237,48 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
             for (int k = 0; k < numCoefficients; ++k)
                 now[k] = c[k][r];
 
+            constexpr auto kind = kindOfRegister<width> (firstRegister + r);
+
             if (moving && moves[r])
             {
                 // The sample each lane works on; in the first and last steps it is held to the pass (the lanes
                 // outside it are masked).
-                auto i = stepNumber - stageNumber[r];
+                Real i;
 
                 if constexpr (isMasked)
                 {
+                    i = stepNumber - stageNumber[r];
                     i = (Real) ((Mask) i & ~(Mask) (i < zero));
                     i = (Real) (((Mask) i & ~(Mask) (i > lastSample)) | ((Mask) lastSample & (Mask) (i > lastSample)));
+                    i += (double) pass.position;
+                }
+                else
+                {
+                    i = stepNumber + sampleOffset[r];
                 }
 
-                i += (double) pass.position;
-
-#pragma GCC unroll 16
-                for (int k = 0; k < numCoefficients; ++k)
-                    if ((movingCoefficients[r] & (1u << k)) != 0)
-                        now[k] += i * slope[k][r];
-
+                // Only the groups that move are worked out; within a group a coefficient that holds still has
+                // a slope of zero and keeps its value exactly. The normalised tuning always comes from the
+                // refined normaliser, so its own line is never needed.
                 if ((movingCoefficients[r] & shapeBits) != 0)
                 {
+                    now[LaneKernel::tuning] += i * slope[LaneKernel::tuning][r];
+                    now[LaneKernel::damping] += i * slope[LaneKernel::damping][r];
                     auto& d = now[LaneKernel::normaliser];
+                    d += i * slope[LaneKernel::normaliser][r];
                     d *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * d;
                     now[LaneKernel::normalisedTuning] = now[LaneKernel::tuning] * d;
+                }
+
+                if ((movingCoefficients[r] & mixBits) != 0)
+                {
+                    if constexpr (kind == Kind::fullyMixed)
+                        now[LaneKernel::inputMix] += i * slope[LaneKernel::inputMix][r];
+
+                    now[LaneKernel::bandMix] += i * slope[LaneKernel::bandMix][r];
+
+                    if constexpr (kind != Kind::inputAndBand)
+                        now[LaneKernel::lowMix] += i * slope[LaneKernel::lowMix][r];
                 }
             }
 
@@ -267,7 +288,6 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
             const auto u = x[r] - now[LaneKernel::damping] * band1 - low1;
             const auto band = gd * u + band1;
             const auto low = g * band + low1;
-            constexpr auto kind = kindOfRegister<width> (firstRegister + r);
 
             if constexpr (kind == Kind::fullyMixed)
                 y[r] = now[LaneKernel::inputMix] * x[r] + now[LaneKernel::bandMix] * band + now[LaneKernel::lowMix] * low;
@@ -533,46 +553,42 @@ void LaneKernel::setStage (int stage, const StageCoefficients& values) noexcept
 {
     for (int k = 0; k < numCoefficients; ++k)
         for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-            bank.coefficients[k][lane] = targets[k][lane] = values[k];
+            bank.coefficients[k][lane] = values[k];
 }
 
 void LaneKernel::setGain (double gain) noexcept
 {
-    bank.gain = targetGain = gain;
+    bank.gain = gain;
 }
 
 void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain, int numSamples) noexcept
 {
-    endMove();
     moveLength = numSamples;
+    moveProgress = 0;
     const auto perSample = 1.0 / (double) numSamples;
 
+    // The coefficients become the values the move ends on; the slopes lead back from them to where it starts.
     for (int stage = 0; stage < numStages; ++stage)
+    {
+        unsigned int moving = 0;
+
         for (int k = 0; k < numCoefficients; ++k)
-            targets[k][2 * stage] = targets[k][2 * stage + 1] = values[stage][k];
+        {
+            const auto slope = (values[stage][k] - bank.coefficients[k][2 * stage]) * perSample;
+            moving |= (unsigned int) (slope != 0.0) << k;
 
-    for (int k = 0; k < numCoefficients; ++k)
-        for (int lane = 0; lane < numLanes; ++lane)
-            bank.slopes[k][lane] = (targets[k][lane] - bank.coefficients[k][lane]) * perSample;
+            for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
+            {
+                bank.slopes[k][lane] = slope;
+                bank.coefficients[k][lane] = values[stage][k];
+            }
+        }
 
-    for (int stage = 0; stage < numStages; ++stage)
-        for (int k = 0; k < numCoefficients; ++k)
-            if (bank.slopes[k][2 * stage] != 0.0)
-                bank.movingCoefficients[stage] |= 1u << k;
+        bank.movingCoefficients[stage] = moving;
+    }
 
-    targetGain = gain;
     bank.gainSlope = (gain - bank.gain) * perSample;
-}
-
-void LaneKernel::endMove() noexcept
-{
-    // Arrive exactly on the values the move was heading for.
-    std::memcpy (bank.coefficients, targets, sizeof (targets));
-    std::memset (bank.slopes, 0, sizeof (bank.slopes));
-    std::fill (std::begin (bank.movingCoefficients), std::end (bank.movingCoefficients), 0u);
-    bank.gain = targetGain;
-    bank.gainSlope = 0.0;
-    moveLength = moveProgress = 0;
+    bank.gain = gain;
 }
 
 void LaneKernel::clearStage (int stage) noexcept
@@ -600,7 +616,7 @@ void LaneKernel::run (float* left, float* right, int numSamples) noexcept
 
     if (right != nullptr)
     {
-        function (bank, left, right, numSamples, moveProgress, moving);
+        function (bank, left, right, numSamples, moveProgress - moveLength, moving);
     }
     else
     {
@@ -611,7 +627,7 @@ void LaneKernel::run (float* left, float* right, int numSamples) noexcept
             for (int stage = 0; stage < numStages; ++stage)
                 kept[j][stage] = bank.states[j][2 * stage + 1];
 
-        function (bank, left, nullptr, numSamples, moveProgress, moving);
+        function (bank, left, nullptr, numSamples, moveProgress - moveLength, moving);
 
         for (int j = 0; j < numStates; ++j)
             for (int stage = 0; stage < numStages; ++stage)
@@ -625,7 +641,7 @@ void LaneKernel::run (float* left, float* right, int numSamples) noexcept
         moveProgress += numSamples;
 
         if (moveProgress >= moveLength)
-            endMove();
+            moveLength = moveProgress = 0;
     }
 }
 } // namespace talven

@@ -69,7 +69,7 @@ public:
     void setGain (double gain) noexcept;
 
     /** Starts a move of every stage to its values and of the gain to its own over numSamples samples, from
-        where they are now; run() must not be asked for more samples than the move has left. */
+        where the previous move ended; run() must not be asked for more samples than the move has left. */
     void move (const StageCoefficients (&values)[numStages], double gain, int numSamples) noexcept;
     /** Samples left in the present move (0 when nothing moves). */
     int samplesLeftInMove() const noexcept { return moveLength - moveProgress; }
@@ -81,8 +81,9 @@ public:
         right runs channel 1's lanes on the left input and then puts their states back. */
     void run (float* left, float* right, int numSamples) noexcept;
 
-    /** Everything the kernels read and write, laid out for aligned vector loads. While moving, a coefficient at
-        sample i of the move is coefficients + i·slopes, and so is the gain. */
+    /** Everything the kernels read and write, laid out for aligned vector loads. The coefficients are where the
+        present move ends (or where they rest); n samples before its end a coefficient is coefficients - n·slopes,
+        and so is the gain, so every move lands exactly on its values. */
     struct Bank
     {
         alignas (64) double coefficients[numCoefficients][numLanes];
@@ -93,16 +94,13 @@ public:
         double gainSlope;
     };
 
-    /** Filters from sample `position` of the present move on. */
+    /** Filters from `position` samples before the end of the present move (position <= 0). */
     using Function = void (*) (Bank&, float* left, float* right, int numSamples, int position, bool moving);
 
 private:
-    void endMove() noexcept;
     void clearStatesThatAreNotFinite() noexcept;
 
     Bank bank {};
-    double targets[numCoefficients][numLanes] {};
-    double targetGain = 1.0;
     int moveLength = 0, moveProgress = 0;
     Instructions instructions;
     Function function;
