@@ -174,7 +174,6 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
     const auto* left = pass.left;
     const auto* inputRight = pass.right != nullptr ? pass.right : pass.left;
     const Real zero {};
-    const auto lastSample = zero + (double) (numSamples - 1);
     auto stepNumber = zero;
 
     // Step t feeds sample t into the pass's first stage while stage k works on sample t - k. In the first and
@@ -241,21 +240,9 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
 
             if (moving && moves[r])
             {
-                // The sample each lane works on; in the first and last steps it is held to the pass (the lanes
-                // outside it are masked).
-                Real i;
-
-                if constexpr (isMasked)
-                {
-                    i = stepNumber - stageNumber[r];
-                    i = (Real) ((Mask) i & ~(Mask) (i < zero));
-                    i = (Real) (((Mask) i & ~(Mask) (i > lastSample)) | ((Mask) lastSample & (Mask) (i > lastSample)));
-                    i += (double) pass.position;
-                }
-                else
-                {
-                    i = stepNumber + sampleOffset[r];
-                }
+                // The sample each lane works on. In the first and last steps the lanes outside the pass work on
+                // samples beyond it, with coefficients off the move's line; their results are masked away.
+                const auto i = stepNumber + sampleOffset[r];
 
                 // Only the groups that move are worked out; within a group a coefficient that holds still has
                 // a slope of zero and keeps its value exactly. The normalised tuning always comes from the
@@ -568,25 +555,21 @@ void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain
     const auto perSample = 1.0 / (double) numSamples;
 
     // The coefficients become the values the move ends on; the slopes lead back from them to where it starts.
-    for (int stage = 0; stage < numStages; ++stage)
+    unsigned int moving[numStages] {};
+
+    for (int k = 0; k < numCoefficients; ++k)
     {
-        unsigned int moving = 0;
-
-        for (int k = 0; k < numCoefficients; ++k)
+        for (int stage = 0; stage < numStages; ++stage)
         {
-            const auto slope = (values[stage][k] - bank.coefficients[k][2 * stage]) * perSample;
-            moving |= (unsigned int) (slope != 0.0) << k;
-
-            for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-            {
-                bank.slopes[k][lane] = slope;
-                bank.coefficients[k][lane] = values[stage][k];
-            }
+            const auto value = values[stage][k];
+            const auto slope = (value - bank.coefficients[k][2 * stage]) * perSample;
+            moving[stage] |= (unsigned int) (slope != 0.0) << k;
+            bank.slopes[k][2 * stage] = bank.slopes[k][2 * stage + 1] = slope;
+            bank.coefficients[k][2 * stage] = bank.coefficients[k][2 * stage + 1] = value;
         }
-
-        bank.movingCoefficients[stage] = moving;
     }
 
+    std::copy (std::begin (moving), std::end (moving), bank.movingCoefficients);
     bank.gainSlope = (gain - bank.gain) * perSample;
     bank.gain = gain;
 }
