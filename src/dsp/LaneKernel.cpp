@@ -97,6 +97,39 @@ __attribute__ ((always_inline)) inline Real withinFloatRange (Real value)
     return value > -top ? value : -top;
 }
 
+/** How the band output reaches a section's output, directly and through the low output (low = g·band + low1),
+    so that the output waits only for band: y = inputMix·x + lowMix·low1 + bandToOutput·band. */
+template <typename Real>
+__attribute__ ((always_inline)) inline Real bandToOutput (const Real (&now)[numCoefficients])
+{
+    return now[LaneKernel::bandMix] + now[LaneKernel::lowMix] * now[LaneKernel::tuning];
+}
+
+/** One sample through one section: its output, with band1 and low1 moved on to the next sample's. The kind
+    leaves out the products whose mixes it knows; the damping term and the low output are formed beside the
+    path from input to output, which is the one each sample waits for. */
+template <Kind kind, typename Real>
+__attribute__ ((always_inline)) inline Real filterSample (const Real (&now)[numCoefficients], Real throughBand, Real x,
+                                                          Real& band1, Real& low1)
+{
+    const auto g = now[LaneKernel::tuning], gd = now[LaneKernel::normalisedTuning];
+    const auto u = x - (now[LaneKernel::damping] * band1 + low1);
+    const auto band = gd * u + band1;
+    Real y;
+
+    if constexpr (kind == Kind::fullyMixed)
+        y = (now[LaneKernel::inputMix] * x + now[LaneKernel::lowMix] * low1) + throughBand * band;
+    else if constexpr (kind == Kind::inputAndBand)
+        y = x + now[LaneKernel::bandMix] * band;
+    else
+        y = (x + now[LaneKernel::lowMix] * low1) + throughBand * band;
+
+    const auto low = g * band + low1;
+    band1 = gd * u + band;
+    low1 = g * band + low;
+    return y;
+}
+
 /** Where one pass of the kernel takes its samples from and puts them; right null means left stands in for
     the input and channel 1 is not written. */
 template <typename Input, typename Output>
@@ -128,7 +161,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
 
     constexpr auto registers = (std::size_t) numRegisters, coefficients = (std::size_t) numCoefficients;
     Real c[coefficients][registers], slope[coefficients][registers];
-    Real state[LaneKernel::numStates][registers], y[registers];
+    Real state[LaneKernel::numStates][registers], y[registers], throughBand[registers];
     Mask stageOf[registers];
     Real stageNumber[registers];
     Real sampleOffset[registers];   // from the step number to the sample of the move each lane works on
@@ -153,6 +186,14 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                 movingCoefficients[r] |= bank.movingCoefficients[(offset + i) / 2];
 
         moves[r] = movingCoefficients[r] != 0;
+
+        Real atRest[coefficients];
+
+#pragma GCC unroll 16
+        for (int k = 0; k < numCoefficients; ++k)
+            atRest[k] = c[k][r];
+
+        throughBand[r] = bandToOutput (atRest);
 
 #pragma GCC unroll 4
         for (int j = 0; j < LaneKernel::numStates; ++j)
@@ -237,6 +278,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                 now[k] = c[k][r];
 
             constexpr auto kind = kindOfRegister<width> (firstRegister + r);
+            auto through = throughBand[r];
 
             if (moving && moves[r])
             {
@@ -267,24 +309,15 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                     if constexpr (kind != Kind::inputAndBand)
                         now[LaneKernel::lowMix] += i * slope[LaneKernel::lowMix][r];
                 }
+
+                if constexpr (kind != Kind::inputAndBand)
+                    through = bandToOutput (now);
             }
 
+            auto nextBand = state[LaneKernel::band1][r], nextLow = state[LaneKernel::low1][r];
+            y[r] = filterSample<kind> (now, through, x[r], nextBand, nextLow);
             auto& band1 = state[LaneKernel::band1][r];
             auto& low1 = state[LaneKernel::low1][r];
-            const auto g = now[LaneKernel::tuning], gd = now[LaneKernel::normalisedTuning];
-            const auto u = x[r] - now[LaneKernel::damping] * band1 - low1;
-            const auto band = gd * u + band1;
-            const auto low = g * band + low1;
-
-            if constexpr (kind == Kind::fullyMixed)
-                y[r] = now[LaneKernel::inputMix] * x[r] + now[LaneKernel::bandMix] * band + now[LaneKernel::lowMix] * low;
-            else if constexpr (kind == Kind::inputAndBand)
-                y[r] = x[r] + now[LaneKernel::bandMix] * band;
-            else
-                y[r] = x[r] + now[LaneKernel::bandMix] * band + now[LaneKernel::lowMix] * low;
-
-            const auto nextBand = gd * u + band;
-            const auto nextLow = g * band + low;
 
             if constexpr (isMasked)
             {
@@ -420,15 +453,8 @@ void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSample
                     now[LaneKernel::normalisedTuning] = now[LaneKernel::tuning] * d;
                 }
 
-                const auto g = now[LaneKernel::tuning], gd = now[LaneKernel::normalisedTuning];
-                auto& band1 = bank.states[LaneKernel::band1][lane];
-                auto& low1 = bank.states[LaneKernel::low1][lane];
-                const auto u = x - now[LaneKernel::damping] * band1 - low1;
-                const auto band = gd * u + band1;
-                const auto low = g * band + low1;
-                x = now[LaneKernel::inputMix] * x + now[LaneKernel::bandMix] * band + now[LaneKernel::lowMix] * low;
-                band1 = gd * u + band;
-                low1 = g * band + low;
+                x = filterSample<Kind::fullyMixed> (now, bandToOutput (now), x, bank.states[LaneKernel::band1][lane],
+                                                    bank.states[LaneKernel::low1][lane]);
             }
 
             sample = (float) withinFloatRange (x * (moving ? bank.gain + i * bank.gainSlope : bank.gain));
