@@ -17,7 +17,9 @@ void ParameterSmoother::reset (double newValue, int newLength) noexcept
 
 double ParameterSmoother::step (double target) noexcept
 {
-    if (target == targets[(size_t) ((position + length - 1) % length)])
+    const auto newest = position > 0 ? position - 1 : length - 1;
+
+    if (target == targets[(size_t) newest])
     {
         if (isAtRest())
             return value;
@@ -38,7 +40,7 @@ double ParameterSmoother::step (double target) noexcept
     auto& oldestAverage = averages[(size_t) position];
     averageSum += average - oldestAverage;
     oldestAverage = average;
-    position = (position + 1) % length;
+    position = position + 1 < length ? position + 1 : 0;
     value = averageSum / (double) length;
 
     // Held long enough to fill both windows: land exactly, and clear what rounding the sums gathered.

@@ -34,7 +34,9 @@ double SectionDesign::tuning (double frequency, double sampleRate) noexcept
 SectionDesign SectionDesign::bell (double frequency, double gainDb, double q, double sampleRate) noexcept
 {
     // (s² + s·A/Q + 1) / (s² + s/(A·Q) + 1) = 1 + (A² - 1)·k·s / (s² + k·s + 1) with k = 1/(A·Q).
-    const auto a = std::pow (10.0, gainDb / 40.0);
+    // A = 10^(gain / 40), through the cheaper exp2.
+    constexpr auto log2Of10 = 3.32192809488736234787;
+    const auto a = std::exp2 (gainDb * (log2Of10 / 40.0));
     const auto k = 1.0 / (a * q);
     return { tuning (frequency, sampleRate), k, 1.0, (a * a - 1.0) * k, 0.0 };
 }
