@@ -1,7 +1,7 @@
 // Cost of processBlock per stereo frame at 48 kHz in blocks of 512, against a plain chain of eleven
 // single-precision biquads run sample by sample in the same binary. The summary at the end gives each
 // figure as a ratio to that reference, so results from different machines and loads compare. The filters
-// run on the widest instruction set the processor offers; TALVEN_DSP_PORTABLE=1 measures the portable path.
+// run on the widest instruction set the processor offers; TALVEN_DSP_INSTRUCTIONS=portable (or avx2) measures a narrower path.
 
 #include "plugin/TalvenEQAudioProcessor.h"
 

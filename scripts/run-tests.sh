@@ -15,7 +15,7 @@ flock "$build_lock" cmake --build build
 "${screen[@]}" ctest --test-dir build --output-on-failure
 
 echo "== DSP tests again with the portable filter path forced (two doubles per vector, nothing chosen at run time)"
-TALVEN_DSP_PORTABLE=1 build/tests/talven_tests_dsp
+TALVEN_DSP_INSTRUCTIONS=portable build/tests/talven_tests_dsp
 
 echo "== AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing (clang)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

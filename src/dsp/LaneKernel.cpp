@@ -152,6 +152,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
 {
     using Real = typename Vectors<width>::Real;
     using Mask = typename Vectors<width>::Mask;
+    using Pair = typename Vectors<2>::Real;
     constexpr int firstRegister = 2 * firstStage / width;
     constexpr int numRegisters = (2 * numPassStages + width - 1) / width;
     constexpr int lastStage = numPassStages - 1;
@@ -256,17 +257,9 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                 x[r] = __builtin_shufflevector (y[r - 1], y[r], 6, 7, 8, 9, 10, 11, 12, 13);
         }
 
-        Mask first {}, last {};
-
-        if constexpr (isMasked)
-        {
-#pragma GCC unroll 16
-            for (int i = 0; i < width; ++i)
-            {
-                first[i] = t - numSamples;  // active stages lie above this ...
-                last[i] = t;                // ... and at or below this
-            }
-        }
+        // In the masked steps, the active stages lie above first and at or below last.
+        const auto first = Mask {} + (std::int64_t) (t - numSamples);
+        const auto last = Mask {} + (std::int64_t) t;
 
         forEachRegister<numRegisters> ([&] (auto reg) __attribute__ ((always_inline))
         {
@@ -348,15 +341,16 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                     gain += (double) (sample + pass.position) * bank.gainSlope;
             }
 
-            auto output = y[outputRegister] * gain;
+            Pair output = __builtin_shufflevector (y[outputRegister], y[outputRegister], outputLane, outputLane + 1);
+            output *= gain;
 
             if constexpr (std::is_same_v<Output, float>)
                 output = withinFloatRange (output);
 
-            pass.outLeft[sample] = (Output) output[outputLane];
+            pass.outLeft[sample] = (Output) output[0];
 
             if (pass.outRight != nullptr)
-                pass.outRight[sample] = (Output) output[outputLane + 1];
+                pass.outRight[sample] = (Output) output[1];
         }
     };
 
@@ -381,21 +375,21 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
     }
 }
 
-/** All stages in one pass: eight doubles per vector hold the whole chain in registers. */
-template <bool moving>
+/** All stages in one pass. Eight doubles per vector hold the whole chain in registers; with four, the
+    coefficients of some stages are read from memory at every step, which costs less than a second pass. */
+template <int width, bool moving>
 __attribute__ ((always_inline)) inline void runInOnePass (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position)
 {
-    runLanes<8, moving, 0, LaneKernel::numStages> (bank, Pass<float, float> { left, right, left, right, numSamples, position, true });
+    runLanes<width, moving, 0, LaneKernel::numStages> (bank, Pass<float, float> { left, right, left, right, numSamples, position, true });
 }
 
-/** Narrower vectors cannot hold the state of every stage in the registers SSE2 (sixteen) or AVX2 (sixteen)
-    have: the chain runs in passes of a few stages each, [0, split1), [split1, split2) and [split2, 11) (the
-    last pass left out when split2 is 11), through buffers on the stack. */
-template <int width, bool moving, int split1, int split2>
-__attribute__ ((always_inline)) inline void runInPasses (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position)
+/** Two doubles per vector cannot keep enough of the chain in SSE2's sixteen registers: the chain runs in two
+    passes, stages [0, split) and [split, 11), through a buffer on the stack. */
+template <int width, bool moving, int split>
+__attribute__ ((always_inline)) inline void runInTwoPasses (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position)
 {
     constexpr int chunk = 256;
-    double first[2][chunk], second[2][chunk];
+    double between[2][chunk];
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -403,17 +397,8 @@ __attribute__ ((always_inline)) inline void runInPasses (LaneKernel::Bank& bank,
         const auto at = position + start;
         auto* outLeft = left + start;
         auto* outRight = right != nullptr ? right + start : nullptr;
-        runLanes<width, moving, 0, split1> (bank, Pass<float, double> { outLeft, outRight, first[0], first[1], length, at, false });
-
-        if constexpr (split2 < LaneKernel::numStages)
-        {
-            runLanes<width, moving, split1, split2 - split1> (bank, Pass<double, double> { first[0], first[1], second[0], second[1], length, at, false });
-            runLanes<width, moving, split2, LaneKernel::numStages - split2> (bank, Pass<double, float> { second[0], second[1], outLeft, outRight, length, at, true });
-        }
-        else
-        {
-            runLanes<width, moving, split1, LaneKernel::numStages - split1> (bank, Pass<double, float> { first[0], first[1], outLeft, outRight, length, at, true });
-        }
+        runLanes<width, moving, 0, split> (bank, Pass<float, double> { outLeft, outRight, between[0], between[1], length, at, false });
+        runLanes<width, moving, split, LaneKernel::numStages - split> (bank, Pass<double, float> { between[0], between[1], outLeft, outRight, length, at, true });
     }
 }
 
@@ -465,26 +450,26 @@ void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSample
 void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
 {
     if (moving)
-        runInPasses<2, true, 4, 8> (bank, left, right, numSamples, position);
+        runInTwoPasses<2, true, 6> (bank, left, right, numSamples, position);
     else
-        runInPasses<2, false, 4, 8> (bank, left, right, numSamples, position);
+        runInTwoPasses<2, false, 6> (bank, left, right, numSamples, position);
 }
 
 #if TALVEN_WIDE_KERNELS
 __attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
 {
     if (moving)
-        runInPasses<4, true, 6, LaneKernel::numStages> (bank, left, right, numSamples, position);
+        runInOnePass<4, true> (bank, left, right, numSamples, position);
     else
-        runInPasses<4, false, 6, LaneKernel::numStages> (bank, left, right, numSamples, position);
+        runInOnePass<4, false> (bank, left, right, numSamples, position);
 }
 
 __attribute__ ((target ("avx512f,avx512dq,avx2,fma"))) void runAvx512 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
 {
     if (moving)
-        runInOnePass<true> (bank, left, right, numSamples, position);
+        runInOnePass<8, true> (bank, left, right, numSamples, position);
     else
-        runInOnePass<false> (bank, left, right, numSamples, position);
+        runInOnePass<8, false> (bank, left, right, numSamples, position);
 }
 #endif
 
@@ -525,10 +510,17 @@ LaneKernel::Instructions LaneKernel::startupChoice() noexcept
 {
     static const auto choice = []
     {
-        if (std::getenv ("TALVEN_DSP_PORTABLE") != nullptr)
-            return Instructions::portable;
+        const auto sets = available();
+        const auto* wanted = std::getenv ("TALVEN_DSP_INSTRUCTIONS");
+        const std::pair<const char*, Instructions> names[] { { "portable", Instructions::portable },
+                                                             { "avx2", Instructions::avx2 },
+                                                             { "avx512", Instructions::avx512 } };
 
-        return available().back();
+        for (const auto& [name, set] : names)
+            if (wanted != nullptr && std::strcmp (wanted, name) == 0 && std::find (sets.begin(), sets.end(), set) != sets.end())
+                return set;
+
+        return sets.back();
     }();
 
     return choice;

@@ -28,8 +28,8 @@ namespace talven
 
     The vector width is chosen once at start-up from what the processor offers: eight doubles (AVX-512), four
     (AVX2 with FMA), or the portable path of two, which the compiler maps onto whatever the target has (SSE2 on
-    x86-64). The environment variable TALVEN_DSP_PORTABLE, set before start-up, forces the portable path. The
-    scalar path runs the same algorithm one lane at a time, plainly: the reference the others are tested against.
+    x86-64). The environment variable TALVEN_DSP_INSTRUCTIONS ("portable", "avx2" or "avx512"), set before
+    start-up, asks for a narrower path to test or measure it; a set the processor lacks is ignored. The scalar path runs the same algorithm one lane at a time, plainly: the reference the others are tested against.
 
     Threads: one thread at a time; run() allocates nothing and takes no lock.
 */
@@ -54,7 +54,7 @@ public:
 
     /** Instruction sets this processor can run, the scalar reference and the portable path first. */
     static std::vector<Instructions> available();
-    /** The widest available set, or the portable one when TALVEN_DSP_PORTABLE was set at start-up. */
+    /** The widest available set, or the one TALVEN_DSP_INSTRUCTIONS named at start-up if it is available. */
     static Instructions startupChoice() noexcept;
 
     /** Switches to another available set (an unavailable one leaves the choice as it is). */
