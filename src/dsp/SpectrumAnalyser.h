@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace talven
 {
@@ -38,7 +39,8 @@ public:
     void reset() noexcept;
 
     /** Message thread: transforms the newest fftSize samples of the PRE or POST ring and moves each bin's
-        smoothed level towards the new one (0.6 of the way when rising, 0.25 when falling). */
+        smoothed level towards the new one (0.6 of the way when rising, 0.25 when falling). When nothing arrived
+        since the last frame and that frame moved no level, nothing would change, and nothing is computed. */
     void computeFrame (bool usePost) noexcept;
 
     int getFftSize() const noexcept { return fftSize; }
@@ -52,10 +54,12 @@ public:
 private:
     static constexpr int ringMask = ringSize - 1;
     static_assert ((ringSize & ringMask) == 0 && ringSize >= 2 * fftSize);
-    static_assert (std::atomic<float>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+    static_assert (std::atomic<float>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free);
 
     std::array<std::array<std::atomic<float>, ringSize>, 2> rings {};
-    std::array<std::atomic<int>, 2> writeIndex {};
+    // Samples ever pushed to each ring (wrapping at 2^32, a multiple of the ring's size): unlike a position in
+    // the ring, it tells a frame whether anything arrived since the last, even a whole ring's worth.
+    std::array<std::atomic<std::uint32_t>, 2> samplesWritten {};
     // Raised by reset, consumed by the next frame: only computeFrame ever writes smoothedDb.
     std::atomic<bool> spectrumResetPending { false };
 
@@ -63,6 +67,16 @@ private:
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
     std::array<float, 2 * fftSize> fftData {};
     std::array<float, numBins> smoothedDb {};
+
+    // What the last frame transformed, and whether it left every level where it was.
+    struct FrameSource
+    {
+        int ring = -1;
+        std::uint32_t written = 0;
+    };
+
+    FrameSource lastFrame;
+    bool settled = false;
 
     JUCE_DECLARE_NON_COPYABLE (SpectrumAnalyser)
 };

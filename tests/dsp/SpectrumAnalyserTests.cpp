@@ -89,6 +89,23 @@ TEST (SpectrumAnalyser, WriteIndexWrapsAfterTheRing)
     EXPECT_EQ (analyser.getWriteIndex (SpectrumAnalyser::preRing), 0);
 }
 
+TEST (SpectrumAnalyser, AFrameAfterAWholeRingOfNewSamplesShowsThem)
+{
+    // A settled frame with nothing new is skipped; a whole ring's worth of new samples between two frames
+    // leaves the ring's position where it was, and must still be shown.
+    SpectrumAnalyser analyser;
+    pushMono (analyser, SpectrumAnalyser::preRing, std::vector<float> (SpectrumAnalyser::ringSize, 0.0f));
+
+    for (int frame = 0; frame < 3; ++frame)
+        analyser.computeFrame (false);
+
+    const auto position = analyser.getWriteIndex (SpectrumAnalyser::preRing);
+    pushMono (analyser, SpectrumAnalyser::preRing, binCentredSine (SpectrumAnalyser::ringSize));
+    ASSERT_EQ (analyser.getWriteIndex (SpectrumAnalyser::preRing), position);
+    analyser.computeFrame (false);
+    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], -90.0f * 0.4f, 0.05f);
+}
+
 TEST (SpectrumAnalyser, ResetClearsRingsAndReturnsTheSpectrumToTheFloor)
 {
     SpectrumAnalyser analyser;
