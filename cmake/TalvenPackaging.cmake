@@ -13,10 +13,7 @@ string(REPLACE " " "-" TALVEN_PACKAGE_NAME "${TALVEN_PACKAGE_NAME}")
 string(REPLACE " " "-" installer_base "${TALVEN_PRODUCT_NAME}")
 set(TALVEN_INSTALLER_FILE "${installer_base}-${PROJECT_VERSION}-win64-setup.exe")
 
-file(STRINGS "${PROJECT_SOURCE_DIR}/src/core/ProductLinks.h" maker_site_line REGEX "makerSite = ")
-string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" TALVEN_MAKER_SITE "${maker_site_line}")
-string(REGEX REPLACE "^https://(www\\.)?([^/]*)/.*" "\\2" maker_domain "${TALVEN_MAKER_SITE}")
-set(TALVEN_PACKAGE_MAINTAINER "${TALVEN_COMPANY_NAME} <packages@${maker_domain}>" CACHE STRING
+set(TALVEN_PACKAGE_MAINTAINER "${TALVEN_COMPANY_NAME} <packages@${TALVEN_MAKER_DOMAIN}>" CACHE STRING
     "Maintainer of the Debian package and author of its changelog entry")
 
 # The date of the changelog entry and the man pages: SOURCE_DATE_EPOCH when set (the package
