@@ -19,6 +19,7 @@ set(TALVEN_PACKAGE_MAINTAINER "${TALVEN_COMPANY_NAME} <packages@${TALVEN_MAKER_D
 # The date of the changelog entry and the man pages: SOURCE_DATE_EPOCH when set (the package
 # script sets it to the last commit's time), so that rebuilding the same commit gives the same files.
 string(TIMESTAMP TALVEN_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP TALVEN_MAN_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP TALVEN_COPYRIGHT_YEAR "%Y" UTC)
 
 set(packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
@@ -44,6 +45,8 @@ endif()
 
 configure_file("${packaging_dir}/linux/app.desktop.in" "${packaging_out}/${TALVEN_PACKAGE_NAME}.desktop" @ONLY)
 configure_file("${packaging_dir}/linux/app.1.in" "${packaging_out}/${TALVEN_PACKAGE_NAME}.1" @ONLY)
+# What help2man adds to talven-render's manual page beyond its --help text.
+configure_file("${packaging_dir}/linux/render.h2m.in" "${packaging_out}/talven-render.h2m" @ONLY)
 configure_file("${packaging_dir}/linux/copyright.in" "${packaging_out}/copyright" @ONLY)
 configure_file("${packaging_dir}/linux/changelog.in" "${packaging_out}/changelog" @ONLY)
 configure_file("${packaging_dir}/linux/control.in" "${packaging_out}/control" @ONLY)
