@@ -36,6 +36,13 @@ if(WIN32)
     # The Windows installer (NSIS): scripts/windows/package-installer.sh runs makensis on it.
     file(TO_NATIVE_PATH "${PROJECT_SOURCE_DIR}/LICENSE" TALVEN_LICENSE_FILE)
     configure_file("${packaging_dir}/windows/installer.nsi.in" "${packaging_out}/installer.nsi" @ONLY)
+    # The VST3 module carries the maker, the product and the version, as Windows shows them.
+    configure_file("${packaging_dir}/windows/version.rc.in" "${packaging_out}/version.rc" @ONLY)
+    if(TARGET TalvenEQ_VST3)
+        target_sources(TalvenEQ_VST3 PRIVATE "${packaging_out}/version.rc")
+        # Shipped without its symbols: a third of the size (nothing on Windows reads GCC's debug data).
+        target_link_options(TalvenEQ_VST3 PRIVATE $<$<CONFIG:Release>:-s>)
+    endif()
     return()
 endif()
 
