@@ -140,8 +140,10 @@ echo "The window's WM_CLASS is the desktop entry's StartupWMClass: $window_class
 echo "== Japanese text in the typeface the package depends on"
 # The editor draws a Japanese text in fontconfig's first Japanese sans-serif face among the TrueType and
 # OpenType files; the dependency must bring one, and it must have every glyph of a tooltip.
-typeface=$(dpkg -L fonts-ipafont-gothic | grep -E '\.(ttf|otf)$' | while read -r file; do
-    fc-query -f '%{lang}\n' "$file" | grep -qE '(^|\|)ja(\||$)' && echo "$file"; done | head -n 1)
+typeface=
+while read -r file; do
+    if fc-query -f '%{lang}\n' "$file" | grep -qE '(^|\|)ja(\||$)'; then typeface=$file; break; fi
+done < <(dpkg -L fonts-ipafont-gothic | grep -E '\.(ttf|otf)$')
 [ -n "$typeface" ] || fail "fonts-ipafont-gothic brings no TrueType or OpenType file for Japanese"
 family=$(fc-query -f '%{family[0]}' "$typeface")
 fc-list ':lang=ja' family | grep -qF "$family" || fail "fontconfig does not offer $family for Japanese"
