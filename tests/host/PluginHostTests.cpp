@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "PluginHost.h"
-#include "support/AllocationCounter.h"
 #include "support/AssertionPolicy.h"
 #include "support/MessagePump.h"
+
+#if ! JUCE_WINDOWS
+ #include "support/AllocationCounter.h"
+#endif
 
 namespace
 {
@@ -362,7 +365,9 @@ TEST_P (HostedPlugin, EverySlopeSetByTheHostLandsOnItsChoice)
 }
 
 // A host that counts the heap allocations inside its process call, over three seconds of blocks after
-// the first few, while parameters move and switches flip between blocks as automation does.
+// the first few, while parameters move and switches flip between blocks as automation does. Not on
+// Windows: a plug-in DLL links its own allocator statically, out of the host program's reach.
+#if ! JUCE_WINDOWS
 TEST_P (HostedPlugin, ProcessCallsAllocateNothingOnceRunning)
 {
     if (! talven::test::AllocationCounter::countsCAllocator())
@@ -407,6 +412,7 @@ TEST_P (HostedPlugin, ProcessCallsAllocateNothingOnceRunning)
     const auto wrapperAllocations = isVst3 (GetParam()) ? blocks : 0;
     EXPECT_LE (allocations, wrapperAllocations);
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("TALVEN_VST3_BUNDLE", "TALVEN_LV2_BUNDLE"),
                           [] (const auto& info) { return isVst3 (info.param) ? std::string ("VST3") : std::string ("LV2"); });
