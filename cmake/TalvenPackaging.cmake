@@ -13,15 +13,13 @@ string(REPLACE " " "-" TALVEN_PACKAGE_NAME "${TALVEN_PACKAGE_NAME}")
 string(REPLACE " " "-" installer_base "${TALVEN_PRODUCT_NAME}")
 set(TALVEN_INSTALLER_FILE "${installer_base}-${PROJECT_VERSION}-win64-setup.exe")
 
-file(STRINGS "${PROJECT_SOURCE_DIR}/src/core/ProductLinks.h" maker_site_line REGEX "makerSite = ")
-string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" TALVEN_MAKER_SITE "${maker_site_line}")
-string(REGEX REPLACE "^https://(www\\.)?([^/]*)/.*" "\\2" maker_domain "${TALVEN_MAKER_SITE}")
-set(TALVEN_PACKAGE_MAINTAINER "${TALVEN_COMPANY_NAME} <packages@${maker_domain}>" CACHE STRING
+set(TALVEN_PACKAGE_MAINTAINER "${TALVEN_COMPANY_NAME} <packages@${TALVEN_MAKER_DOMAIN}>" CACHE STRING
     "Maintainer of the Debian package and author of its changelog entry")
 
 # The date of the changelog entry and the man pages: SOURCE_DATE_EPOCH when set (the package
 # script sets it to the last commit's time), so that rebuilding the same commit gives the same files.
 string(TIMESTAMP TALVEN_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP TALVEN_MAN_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP TALVEN_COPYRIGHT_YEAR "%Y" UTC)
 
 set(packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
@@ -38,6 +36,13 @@ if(WIN32)
     # The Windows installer (NSIS): scripts/windows/package-installer.sh runs makensis on it.
     file(TO_NATIVE_PATH "${PROJECT_SOURCE_DIR}/LICENSE" TALVEN_LICENSE_FILE)
     configure_file("${packaging_dir}/windows/installer.nsi.in" "${packaging_out}/installer.nsi" @ONLY)
+    # The VST3 module carries the maker, the product and the version, as Windows shows them.
+    configure_file("${packaging_dir}/windows/version.rc.in" "${packaging_out}/version.rc" @ONLY)
+    if(TARGET TalvenEQ_VST3)
+        target_sources(TalvenEQ_VST3 PRIVATE "${packaging_out}/version.rc")
+        # Shipped without its symbols: a third of the size (nothing on Windows reads GCC's debug data).
+        target_link_options(TalvenEQ_VST3 PRIVATE $<$<CONFIG:Release>:-s>)
+    endif()
     return()
 endif()
 
@@ -47,6 +52,8 @@ endif()
 
 configure_file("${packaging_dir}/linux/app.desktop.in" "${packaging_out}/${TALVEN_PACKAGE_NAME}.desktop" @ONLY)
 configure_file("${packaging_dir}/linux/app.1.in" "${packaging_out}/${TALVEN_PACKAGE_NAME}.1" @ONLY)
+# What help2man adds to talven-render's manual page beyond its --help text.
+configure_file("${packaging_dir}/linux/render.h2m.in" "${packaging_out}/talven-render.h2m" @ONLY)
 configure_file("${packaging_dir}/linux/copyright.in" "${packaging_out}/copyright" @ONLY)
 configure_file("${packaging_dir}/linux/changelog.in" "${packaging_out}/changelog" @ONLY)
 configure_file("${packaging_dir}/linux/control.in" "${packaging_out}/control" @ONLY)

@@ -4,6 +4,12 @@
 # The LV2 URI is the plug-in's identity for LV2 hosts: chosen once, never to change.
 set(TALVEN_LV2_URI "https://www.orvex.audio/orvexaudio/plugins/talven-eq-free")
 
+# The maker's web site is the one the editor links to; its e-mail address is on the same domain.
+file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/src/core/ProductLinks.h" maker_site_line REGEX "makerSite = ")
+string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" TALVEN_MAKER_SITE "${maker_site_line}")
+string(REGEX REPLACE "^https://(www\\.)?([^/]*)/.*" "\\2" TALVEN_MAKER_DOMAIN "${TALVEN_MAKER_SITE}")
+set(TALVEN_MAKER_EMAIL "info@${TALVEN_MAKER_DOMAIN}")
+
 # The JUCE settings that every JUCE configuration of ours shares, the plug-in's and the host's
 # (tools/host): no splash screen, no web browser, and JUCE's assertions logged where tests need them.
 set(TALVEN_JUCE_DEFINITIONS JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_WEB_BROWSER=0)
@@ -24,6 +30,8 @@ endif()
 juce_add_plugin(TalvenEQ
     PRODUCT_NAME "TALVEN EQ Free"
     COMPANY_NAME "Orvex"
+    COMPANY_WEBSITE "${TALVEN_MAKER_SITE}"
+    COMPANY_EMAIL "${TALVEN_MAKER_EMAIL}"
     VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Orvx
     PLUGIN_CODE Tlvf
@@ -40,11 +48,14 @@ juce_add_plugin(TalvenEQ
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 if(TARGET TalvenEQ_LV2)
-    # JUCE's LV2 description gives the slope choices' scale points wrong values; this corrects them
-    # right after JUCE's own helper has written the description.
+    # JUCE's LV2 description gives the slope choices' scale points wrong values, and the maker's e-mail
+    # address as it stands, which LV2 reads as a file beside the description: both are corrected right
+    # after JUCE's own helper has written it.
     add_executable(talven_lv2_scale_points "${CMAKE_CURRENT_SOURCE_DIR}/tools/lv2-scale-points/main.cpp")
     add_custom_command(TARGET TalvenEQ_LV2 POST_BUILD
         COMMAND talven_lv2_scale_points "$<TARGET_FILE_DIR:TalvenEQ_LV2>/dsp.ttl"
+        COMMAND sed -i "s|foaf:mbox <${TALVEN_MAKER_EMAIL}>|foaf:mbox <mailto:${TALVEN_MAKER_EMAIL}>|"
+                "$<TARGET_FILE_DIR:TalvenEQ_LV2>/dsp.ttl"
         VERBATIM)
 endif()
 
@@ -55,8 +66,15 @@ endif()
 file(GLOB_RECURSE TALVEN_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/*.h")
+# The Standalone's entry point belongs to its executable alone, not to the code every format shares.
+set(TALVEN_STANDALONE_MAIN "${CMAKE_CURRENT_SOURCE_DIR}/src/plugin/StandaloneMain.cpp")
+list(REMOVE_ITEM TALVEN_SOURCES "${TALVEN_STANDALONE_MAIN}")
 target_sources(TalvenEQ PRIVATE ${TALVEN_SOURCES})
 target_include_directories(TalvenEQ PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+if(TARGET TalvenEQ_Standalone)
+    target_sources(TalvenEQ_Standalone PRIVATE "${TALVEN_STANDALONE_MAIN}")
+    target_compile_definitions(TalvenEQ_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+endif()
 
 target_compile_definitions(TalvenEQ
     PUBLIC

@@ -52,8 +52,11 @@ for file in "${elf_files[@]}"; do
     esac
 done
 
-help2man --no-info --version-string="$version" --name="renders audio files through $product_name" \
-    --output="$stage/usr/share/man/man1/talven-render.1" "$stage/usr/bin/talven-render"
+# help2man sets every word after a space and a hyphen in bold as an option: negative numbers are not.
+render_man="$stage/usr/share/man/man1/talven-render.1"
+help2man --no-info --name="renders audio files through $product_name" --include="$build/packaging/talven-render.h2m" \
+    --output="$render_man" "$stage/usr/bin/talven-render"
+sed -i -E 's/\\fB\\-([0-9][0-9.]*)\\fR/\\-\1/g' "$render_man"
 gzip -9n "$stage"/usr/share/man/man1/*.1 "$doc/changelog"
 
 # Ownership is root's in the package (dpkg-deb --root-owner-group); modes do not depend on the umask.
@@ -69,21 +72,31 @@ printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package_name" "$packag
 depends=$(cd "$shlibs_dir" && dpkg-shlibdeps -O -e "${elf_files[@]}" 2> /dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "error: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
-# Recommends: the libraries JUCE loads at run time only when a window opens (the X11 family), named
-# in the binaries but not linked; each resolved to the package that holds it here.
+# The libraries JUCE loads at run time only when a window opens (the X11 family), named in the binaries
+# but not linked; each resolved to the package that holds it here. Without libX11 no window opens at
+# all, so its package is a dependency; the others (cursors, screen sizes, GL) are recommended.
+package_of() { dpkg-query -S "*/$1" 2> /dev/null | head -n 1 | sed 's/[:,].*//'; }
 linked=$(for file in "${elf_files[@]}"; do readelf -d "$file" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'; done | sort -u)
 loaded=$(for file in "${elf_files[@]}"; do strings -a "$file"; done | grep -E '^lib[[:alnum:]_+-]+\.so\.[0-9]+$' | sort -u)
-recommends=$(comm -13 <(echo "$linked") <(echo "$loaded") | while read -r soname; do
-    dpkg-query -S "*/$soname" 2> /dev/null | head -n 1 | sed 's/[:,].*//'
-done | sort -u | paste -sd, | sed 's/,/, /g')
+x11_package=$(package_of libX11.so.6)
+[ -n "$x11_package" ] || { echo "error: no package holds libX11.so.6" >&2; exit 1; }
+recommends=$(comm -13 <(echo "$linked") <(echo "$loaded") | while read -r soname; do package_of "$soname"; done |
+    grep -vx "$x11_package" | sort -u | paste -sd, | sed 's/,/, /g')
+# The Japanese tooltips need a Japanese typeface that JUCE can draw: a TrueType or OpenType file, not a
+# collection (.ttc), which is all fonts-noto-cjk has.
+depends="$depends, $x11_package, fonts-ipafont-gothic"
+# JUCE's sources are compiled in: the exact version built with, as its source package names it.
+built_using=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' juce-modules-source)
 
 # The configured control file with the measured fields put in before the description.
 installed_size=$(du -sk "$stage" | cut -f1)
 mkdir -p "$stage/DEBIAN"
-awk -v arch="$architecture" -v size="$installed_size" -v depends="$depends" -v recommends="$recommends" '
+awk -v arch="$architecture" -v size="$installed_size" -v depends="$depends" -v recommends="$recommends" \
+    -v built_using="$built_using" '
     /^Description:/ {
         print "Architecture: " arch; print "Installed-Size: " size; print "Depends: " depends
         if (recommends != "") print "Recommends: " recommends
+        print "Built-Using: " built_using
     }
     { print }' "$build/packaging/control" > "$stage/DEBIAN/control"
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$stage/DEBIAN/md5sums"

@@ -342,9 +342,9 @@ void TalvenEQAudioProcessor::restoreSession (const juce::ValueTree& session)
     if (const auto parameters = session.getChildWithName (valueTreeState.state.getType()); parameters.isValid())
         replaceParameters (parameters);
 
-    // A program we do not have (a damaged session, a later version's) counts as missing.
+    // A program we do not have (a damaged session, a later version's) becomes the nearest one we have.
     const auto savedProgram = (int) session.getProperty (currentProgramId, 0);
-    currentProgram.store (juce::isPositiveAndBelow (savedProgram, getNumPrograms()) ? savedProgram : 0);
+    currentProgram.store (juce::jlimit (0, getNumPrograms() - 1, savedProgram));
 
     if (! hasPresetSelection (valueTreeState.state))
         writePresetSelection ({ getCurrentProgram(), {} }, valueTreeState.state, nullptr);

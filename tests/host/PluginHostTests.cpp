@@ -5,6 +5,10 @@
 #include "support/AssertionPolicy.h"
 #include "support/MessagePump.h"
 
+#if ! JUCE_WINDOWS
+ #include "support/AllocationCounter.h"
+#endif
+
 namespace
 {
 juce::File bundleFromEnvironment (const char* name)
@@ -359,6 +363,56 @@ TEST_P (HostedPlugin, EverySlopeSetByTheHostLandsOnItsChoice)
     setPlain ("HPF Enable", 0.0f, 0.0f, 1.0f);
     EXPECT_NEAR (measureGainDb (500.0), 0.0, 0.05);
 }
+
+// A host that counts the heap allocations inside its process call, over three seconds of blocks after
+// the first few, while parameters move and switches flip between blocks as automation does. Not on
+// Windows: a plug-in DLL links its own allocator statically, out of the host program's reach.
+#if ! JUCE_WINDOWS
+TEST_P (HostedPlugin, ProcessCallsAllocateNothingOnceRunning)
+{
+    if (! talven::test::AllocationCounter::countsCAllocator())
+        GTEST_SKIP() << "the plug-in library's allocator is counted only with glibc, outside the sanitizers";
+
+    auto* gain = parameter ("Band 1 Gain");
+    auto* enable = parameter ("Band 2 Enable");
+    auto* slope = parameter ("HPF Slope");
+    ASSERT_TRUE (gain != nullptr && enable != nullptr && slope != nullptr);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (23);
+    processSilence();
+
+    constexpr int blocks = 3 * 48000 / 512;
+    int allocations = 0;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        gain->setValueNotifyingHost (random.nextFloat());
+        if (block % 10 == 0)
+        {
+            enable->setValueNotifyingHost (enable->getValue() < 0.5f ? 1.0f : 0.0f);
+            slope->setValueNotifyingHost ((float) (block / 10 % 4) / 3.0f);
+        }
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+
+        const talven::test::AllocationCounter counter;
+        instance->processBlock (buffer, midi);
+        allocations += counter.allocations();
+    }
+
+    std::cout << GetParam() << ": " << allocations << " heap allocations in " << blocks << " process calls\n";
+
+    // JUCE 7.0.5's VST3 wrapper copies each input bus's channel map, a std::vector, on every process call
+    // (ClientBufferMapperData::setUpInputChannels, from JuceVST3Component::processAudio), whatever the
+    // layout or precision; the plug-in itself adds nothing.
+    const auto wrapperAllocations = isVst3 (GetParam()) ? blocks : 0;
+    EXPECT_LE (allocations, wrapperAllocations);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("TALVEN_VST3_BUNDLE", "TALVEN_LV2_BUNDLE"),
                           [] (const auto& info) { return isVst3 (info.param) ? std::string ("VST3") : std::string ("LV2"); });

@@ -3,10 +3,14 @@
 # fresh, temporary prefix and checks what it installed: the VST3 bundle in the common VST3 folder, the
 # same files as the build's, and the Add/Remove Programs entry. Then the Windows host tests (built in
 # build-windows/) load the installed VST3, the uninstaller runs silently, and the bundle, the
-# uninstaller and the entry must be gone. Give it a display (xvfb-run) for the editor tests.
+# uninstaller and the entry must be gone. The installer and the installed module must name the maker,
+# the product and the version in their version resources, the module must come without its symbols,
+# and the installer must show the product's icon and end on a finish page.
+# Give it a display (xvfb-run) for the editor tests.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+scripts/install-deps.sh python3-pefile
 installer="$PWD/$(scripts/windows/package-installer.sh | tail -n 1)"
 # shellcheck source=/dev/null
 source build-windows/package.env
@@ -46,6 +50,68 @@ diff -r "$vst3_bundle" "$bundle" || { echo "FAIL: the installed bundle differs f
 grep -qF "$windows_uninstaller\" /S" <<< "$(registry_value QuietUninstallString)" ||
     { echo "FAIL: the entry's quiet uninstall command is not the installed uninstaller's"; exit 1; }
 echo "Installed: $windows_bundle, uninstaller and Add/Remove Programs entry ($product_name $version, $company_name)"
+
+echo "== What Windows shows of the installer and the installed module"
+module="$bundle/Contents/x86_64-win/$product_name.vst3"
+# The system Python, which python3-pefile installs for.
+/usr/bin/python3 - "$installer" "$module" build-windows/packaging/app.ico "$company_name" "$product_name" "$version" << 'PY'
+import pefile, struct, sys
+
+installer, module, icon, company, product, version = sys.argv[1:]
+failures = []
+
+def version_strings(pe):
+    values = {}
+    for info in getattr(pe, "FileInfo", []):
+        for entry in info:
+            for table in getattr(entry, "StringTable", []):
+                values.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    return values
+
+def resources(pe, kind):
+    found = []
+    if not hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+        return found
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if entry.id == kind:
+            for name in entry.directory.entries:
+                for language in name.directory.entries:
+                    found.append(pe.get_data(language.data.struct.OffsetToData, language.data.struct.Size))
+    return found
+
+def ico_images(path):
+    data = open(path, "rb").read()
+    count = struct.unpack_from("<HHH", data)[2]
+    images = []
+    for i in range(count):
+        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+        images.append(data[offset:offset + size])
+    return images
+
+for path in (installer, module):
+    pe = pefile.PE(path)
+    strings = version_strings(pe)
+    for key, expected in (("CompanyName", company), ("ProductName", product), ("ProductVersion", version)):
+        if strings.get(key) != expected:
+            failures.append(f"{path}: {key} is {strings.get(key)!r}, not {expected!r}")
+    print(f"{path.rsplit('/', 1)[-1]}: " + ", ".join(f"{k} {strings.get(k)!r}" for k in ("CompanyName", "ProductName", "ProductVersion")))
+
+pe = pefile.PE(module)
+debug = [s.Name.rstrip(b"\0").decode() for s in pe.sections if s.Name.startswith(b".debug")]
+if debug or pe.FILE_HEADER.PointerToSymbolTable:
+    failures.append(f"the module keeps its symbols ({', '.join(debug) or 'symbol table'})")
+
+missing = [i for i, image in enumerate(ico_images(icon)) if image not in resources(pefile.PE(installer), 3)]
+if missing:
+    failures.append(f"the installer's icons lack images {missing} of the product's icon")
+
+print("\n".join("FAIL: " + f for f in failures) or "version resources, icon and a stripped module as built")
+sys.exit(1 if failures else 0)
+PY
+grep -q "^!insertmacro: MUI_PAGE_FINISH$" build-windows/makensis.log && grep -qE "^Install: [0-9]+ pages" build-windows/makensis.log ||
+    { echo "FAIL: the installer has no finish page"; exit 1; }
+grep -E "^Install: [0-9]+ pages" build-windows/makensis.log | cut -d, -f1
+echo "Module size: $(stat -c %s "$module") bytes"
 
 echo "== Windows host tests on the installed VST3"
 TALVEN_VST3_BUNDLE="$windows_bundle" "$wine64_loader" "$tests_program" 2>&1 | tee "$WINEPREFIX/host-tests.log"

@@ -118,17 +118,21 @@ TEST_F (SessionStateTest, theProgramFollowsTheSelectionOrTheSavedProgram)
     struct Case { const char* name; const char* program; const char* selection; int expected; PresetSelection selected; };
     const Case cases[] {
         { "user preset keeps the saved program", "4", R"(presetProgram="-1" presetUser="Mine")", 4, { -1, "Mine" } },
-        { "a program we do not have counts as none", "42", R"(presetProgram="-1" presetUser="Mine")", 0, { -1, "Mine" } },
-        { "a negative program counts as none", "-5", R"(presetProgram="-2")", 0, {} },
+        { "a program above ours becomes the last", "42", R"(presetProgram="-1" presetUser="Mine")", 9, { -1, "Mine" } },
+        { "a negative program becomes the first", "-5", R"(presetProgram="-2")", 0, {} },
+        { "no selection takes the last program for one above ours", "42", "", 9, { 9, "" } },
+        { "no selection takes the first program for a negative one", "-3", "", 0, { 0, "" } },
         { "a factory selection wins", "42", R"(presetProgram="3")", 3, { 3, "" } },
         { "no selection takes the program", "6", "", 6, { 6, "" } },
         { "a selected preset we do not have is no known preset", "4", R"(presetProgram="42")", 4, {} },
         { "nor is one below the user preset's number", "2", R"(presetProgram="-7" presetUser="Mine")", 2, {} },
+        { "a missing program is the first", nullptr, "", 0, { 0, "" } },
     };
 
     for (const auto& c : cases)
     {
-        restore (blobOf (juce::String ("<TalvenState currentProgram=\"") + c.program + "\" abSlot=\"0\">"
+        const auto program = c.program == nullptr ? juce::String() : juce::String (" currentProgram=\"") + c.program + "\"";
+        restore (blobOf ("<TalvenState" + program + " abSlot=\"0\">"
                          + "<PARAMETERS " + c.selection + "/><ABInactive/></TalvenState>"));
         EXPECT_EQ (processor->getCurrentProgram(), c.expected) << c.name;
         EXPECT_EQ (selection(), c.selected) << c.name;

@@ -151,4 +151,16 @@ TEST_F (RenderCli, NeverOverwritesItsInput)
     expectRefused ({ "in.wav", absolute });
     expectRefused ({ "--preset", "Vocal", "link.wav", "./in.wav" });
 }
+
+// help2man builds the manual page from these two answers.
+TEST_F (RenderCli, AnswersHelpAndVersionOnStandardOutput)
+{
+    const auto version = runRenderTool ({ "--version" }, folder.path());
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.output, juce::String ("talven-render (TALVEN EQ Free) ") + JucePlugin_VersionString + "\n");
+
+    const auto help = runRenderTool ({ "--help" }, folder.path());
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.output.startsWith ("Usage: talven-render ")) << help.output;
+}
 } // namespace talven

@@ -56,9 +56,19 @@ TEST (RenderOptions, DefaultsAndOtherModes)
     EXPECT_EQ (signal.mode, RenderOptions::Mode::generateTestSignal);
     EXPECT_EQ (signal.output.getFileName(), "t.wav");
 
-    RenderOptions help;
-    ASSERT_TRUE (parse ("--help", help).wasOk());
-    EXPECT_EQ (help.mode, RenderOptions::Mode::help);
+    for (const auto* commandLine : { "--help", "-h in.wav" })
+    {
+        RenderOptions help;
+        ASSERT_TRUE (parse (commandLine, help).wasOk()) << commandLine;
+        EXPECT_EQ (help.mode, RenderOptions::Mode::help) << commandLine;
+    }
+
+    for (const auto* commandLine : { "--version", "-V" })
+    {
+        RenderOptions version;
+        ASSERT_TRUE (parse (commandLine, version).wasOk()) << commandLine;
+        EXPECT_EQ (version.mode, RenderOptions::Mode::version) << commandLine;
+    }
 }
 
 TEST (RenderOptions, RefusesMalformedCommandLines)

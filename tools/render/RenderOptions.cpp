@@ -124,6 +124,12 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
             return juce::Result::ok();
         }
 
+        if (argument == "-V" || argument == "--version")
+        {
+            options.mode = Mode::version;
+            return juce::Result::ok();
+        }
+
         if (! takesValue (argument))
             return juce::Result::fail ("unknown option " + argument + " (try --help)");
 
@@ -148,8 +154,9 @@ std::optional<int> RenderOptions::parseWholeNumber (const juce::String& text)
 
 juce::String RenderOptions::usage()
 {
-    return "usage: talven-render [--preset NAME|NUMBER] [--set id=value ...] [--block-size N] INPUT OUTPUT\n"
-           "       talven-render --generate-test-signal OUTPUT\n"
+    return "Usage: talven-render [--preset NAME|NUMBER] [--set id=value ...] [--block-size N] INPUT OUTPUT\n"
+           "  or:  talven-render --generate-test-signal OUTPUT\n"
+           "  or:  talven-render --help|--version\n"
            "\n"
            "Runs INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo) through TALVEN EQ Free and writes\n"
            "OUTPUT as WAV, AIFF or FLAC, chosen by its extension, at the input's sample rate and bit depth.\n"
@@ -161,11 +168,19 @@ juce::String RenderOptions::usage()
            "  --generate-test-signal OUTPUT\n"
            "                        writes a 48 kHz stereo 24-bit test signal: a log sweep, then pink noise,\n"
            "                        both peaking at -12 dBFS\n"
+           "  -h, --help            prints this text\n"
+           "  -V, --version         prints the version\n"
            "\n"
            "Parameters for --set, in the plug-in's host order:\n"
            + parameterHelp() +
            "\n"
-           "Exit status: 0 when done, 1 when the render failed (the output is then left as it was),\n"
-           "2 for a command line it cannot read, 130 when interrupted.\n";
+           "Exit status: 0 when done; 1 when the render failed, also for a preset, parameter or value the\n"
+           "plug-in does not have (the output is then left as it was); 2 for a command line it cannot read\n"
+           "(an unknown option, a missing value, a file too many or too few); 130 when interrupted.\n";
+}
+
+juce::String RenderOptions::versionLine()
+{
+    return juce::String ("talven-render (") + JucePlugin_Name + ") " + JucePlugin_VersionString + "\n";
 }
 } // namespace talven

@@ -15,7 +15,7 @@ namespace talven
 */
 struct RenderOptions
 {
-    enum class Mode { render, generateTestSignal, help };
+    enum class Mode { render, generateTestSignal, help, version };
 
     Mode mode = Mode::render;
     juce::File input;
@@ -35,5 +35,8 @@ struct RenderOptions
 
     /** The usage text printed by --help. */
     static juce::String usage();
+
+    /** The line printed by --version: the program, the product it belongs to and their version. */
+    static juce::String versionLine();
 };
 } // namespace talven

@@ -95,9 +95,9 @@ int main (int argc, char* argv[])
     if (const auto result = RenderOptions::parse (arguments, options); result.failed())
         return fail (result.getErrorMessage(), badCommandLine);
 
-    if (options.mode == RenderOptions::Mode::help)
+    if (options.mode == RenderOptions::Mode::help || options.mode == RenderOptions::Mode::version)
     {
-        std::cout << RenderOptions::usage();
+        std::cout << (options.mode == RenderOptions::Mode::help ? RenderOptions::usage() : RenderOptions::versionLine());
         return success;
     }
 
