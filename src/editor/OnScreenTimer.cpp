@@ -2,24 +2,33 @@
 
 namespace talven
 {
-OnScreenTimer::OnScreenTimer (juce::Component& component, int interval, std::function<void()> onTick)
-    : juce::ComponentMovementWatcher (&component),
-      owner (component),
-      intervalMilliseconds (interval),
-      tick (std::move (onTick))
+OnScreenTimer::OnScreenTimer (juce::Component& component, int intervalMilliseconds, std::function<void()> onTick)
+    : owner (component),
+      interval ((double) intervalMilliseconds),
+      tick (std::move (onTick)),
+      frames (&component, [this] { onFrame(); })
 {
-    startOnceShowing();
 }
 
-OnScreenTimer::~OnScreenTimer()
+void OnScreenTimer::onFrame()
 {
-    stopTimer();
-}
+    // A window may exist (and have frames) a while before it is shown; ticks start once it is.
+    if (! started && ! owner.isShowing())
+        return;
 
-void OnScreenTimer::startOnceShowing()
-{
-    // isShowing() also requires the top-level component to have a window (a peer).
-    if (! isTimerRunning() && owner.isShowing())
-        startTimer (intervalMilliseconds);
+    started = true;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto framePeriod = juce::jlimit (1.0, interval, now - lastFrame);
+    lastFrame = now;
+
+    // The first frame, or one after a pause (no frames while the window was gone), starts the count afresh.
+    if (nextTickDue == 0.0 || now > nextTickDue + interval)
+        nextTickDue = now;
+
+    if (now < nextTickDue - framePeriod / 2.0)
+        return;
+
+    nextTickDue += interval;
+    tick();
 }
 } // namespace talven

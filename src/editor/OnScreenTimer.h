@@ -6,40 +6,36 @@
 
 namespace talven
 {
-/** Calls a function at a fixed interval, starting the first time a component is on the screen (showing,
-    inside a window that exists) and never before.
+/** Calls a function about every intervalMilliseconds while a component is on the screen (showing, inside a
+    window that exists), and never before.
 
-    A host may build an editor well before it attaches it to a window. Until that attach, JUCE's Linux
-    VST3 client delivers timer messages on a thread of its own, which stops being the message thread as
-    soon as the host's run loop takes over; a tick that resized or repainted from there would reach the
-    host's window from the wrong thread. Once the component has been on the screen, the host's thread
-    delivers every tick, so the timer keeps running (also while the window is hidden or minimised) until
-    it is destroyed.
+    The ticks ride on the display's frames (JUCE's vertical-blank callbacks of the component's window): the
+    window is woken for every frame anyway, so an editor that has nothing to show costs no wake-up of its own.
+    A tick comes on the frame nearest its due time, and the due times keep to the interval, so the ticks come
+    at the interval on average whatever the display's rate.
+
+    A host may build an editor well before it attaches it to a window, and JUCE's Linux VST3 client gives the
+    window frames before the host shows it; until then, JUCE delivers messages on a thread of its own, which
+    stops being the message thread as soon as the host's run loop takes over, so a tick that resized or
+    repainted from there would reach the host's window from the wrong thread. Ticks start the first time the
+    component is showing, and then go on (also while the window is hidden or minimised) as long as it has
+    frames.
 
     Message thread only. */
-class OnScreenTimer : private juce::ComponentMovementWatcher,
-                      private juce::Timer
+class OnScreenTimer
 {
 public:
     OnScreenTimer (juce::Component& owner, int intervalMilliseconds, std::function<void()> onTick);
-    ~OnScreenTimer() override;
-
-    /** Whether ticks are being delivered: the component has been on the screen. */
-    bool isTicking() const noexcept { return isTimerRunning(); }
 
 private:
-    using juce::ComponentMovementWatcher::componentMovedOrResized;
-    using juce::ComponentMovementWatcher::componentVisibilityChanged;
-
-    void componentMovedOrResized (bool, bool) override {}
-    void componentPeerChanged() override { startOnceShowing(); }
-    void componentVisibilityChanged() override { startOnceShowing(); }
-    void timerCallback() override { tick(); }
-    void startOnceShowing();
+    void onFrame();
 
     juce::Component& owner;
-    const int intervalMilliseconds;
+    const double interval;
     const std::function<void()> tick;
+    bool started = false;
+    double nextTickDue = 0.0, lastFrame = 0.0;
+    juce::VBlankAttachment frames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnScreenTimer)
 };
