@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures how much of one core a GUI program uses while it runs on an Xvfb display of its own
-# (1920 x 1080), and how much the X server uses drawing for it: user plus system time of every thread,
-# read from /proc over the measuring window, after a warm-up.
+# (1920 x 1080), and how much the X server uses drawing for it: the time every thread ran, read from the
+# scheduler's own accounting (/proc/PID/task/*/schedstat, in nanoseconds) over the measuring window,
+# after a warm-up. The clock-tick counts of /proc/PID/stat would miss most of an idle program's time:
+# it runs in bursts far shorter than a tick.
 #
 #   tools/snapshot/measure-cpu.sh WARMUP_SECONDS MEASURE_SECONDS PROGRAM [ARGUMENTS ...]
 #
@@ -48,8 +50,8 @@ export DISPLAY=":$(cat "$work/display")"
 "$@" > "$work/program.log" 2>&1 &
 program_pid=$!
 
-# Clock ticks of user and system time of a process, all threads.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Nanoseconds a process has run, all its threads.
+cpu_ticks() { cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { printf "%d\n", sum }'; }
 
 sleep "$warmup"
 kill -0 "$program_pid" 2> /dev/null || { cat "$work/program.log" >&2; echo "the program ended during the warm-up" >&2; exit 1; }
@@ -62,7 +64,7 @@ program_end="$(cpu_ticks "$program_pid")"
 xvfb_end="$(cpu_ticks "$xvfb_pid")"
 clock_end="$(date +%s.%N)"
 
-awk -v hz="$(getconf CLK_TCK)" -v start="$clock_start" -v end="$clock_end" \
+awk -v hz=1000000000 -v start="$clock_start" -v end="$clock_end" \
     -v program="$((program_end - program_start))" -v xvfb="$((xvfb_end - xvfb_start))" \
     'BEGIN { elapsed = end - start
              printf "program %.2f %% of a core, X server %.2f %%, over %.1f s\n", 100 * program / hz / elapsed, 100 * xvfb / hz / elapsed, elapsed }'
