@@ -40,9 +40,21 @@ void ABCompare::notifyStateChanged()
         onStateChanged();
 }
 
+juce::ValueTree ABCompare::slotOf (const juce::ValueTree& settings)
+{
+    juce::ValueTree slot (settings.getType());
+    slot.copyPropertiesFrom (settings, nullptr);
+
+    for (const auto& child : settings)
+        if (child.hasType (paramType))
+            slot.appendChild (child.createCopy(), nullptr);
+
+    return slot;
+}
+
 juce::ValueTree ABCompare::captureCurrentState() const
 {
-    auto capture = valueTreeState.state.createCopy();
+    auto capture = slotOf (valueTreeState.state);
 
     for (auto child : capture)
         if (child.hasType (paramType))
@@ -139,12 +151,12 @@ void ABCompare::writeToState (juce::ValueTree& session) const
     session.appendChild (stored, nullptr);
 }
 
-void ABCompare::readFromState (const juce::ValueTree& session)
+void ABCompare::readFromState (const juce::ValueTree& session, const juce::ValueTree& restoredSettings)
 {
     activeSlot.store (juce::jlimit (0, 1, (int) session.getProperty (abSlotProperty, 0)), std::memory_order_relaxed);
 
     const auto stored = session.getChildWithName (abInactiveType);
-    auto slot = stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : captureCurrentState();
+    auto slot = stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : slotOf (restoredSettings);
 
     if (! hasPresetSelection (slot))
         writePresetSelection ({ PresetSelection::noneKnown, {} }, slot, nullptr);

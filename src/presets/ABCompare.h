@@ -27,8 +27,13 @@ public:
     /** Overwrites the stored slot with the live settings as the undo transaction "A>B". */
     void copyCurrentToOther();
 
-    /** A copy of the live tree whose values are the parameters' exact current values. */
+    /** A copy of the live tree's properties and parameters whose values are the parameters' exact
+        current values. */
     juce::ValueTree captureCurrentState() const;
+
+    /** A settings tree as a slot keeps it: its properties and its "PARAM" children only, so that
+        whatever else a session brought is not copied into the other slot as well. */
+    static juce::ValueTree slotOf (const juce::ValueTree& settings);
 
     /** Writes a slot's values and preset selection into the live settings (without undo). */
     void applySlotState (const juce::ValueTree& slot);
@@ -45,8 +50,9 @@ public:
     /** Adds "abSlot" and "ABInactive" to a session tree. */
     void writeToState (juce::ValueTree& session) const;
 
-    /** Reads "abSlot" and "ABInactive" from a session tree whose live settings are already restored. */
-    void readFromState (const juce::ValueTree& session);
+    /** Reads "abSlot" and "ABInactive" from a session tree; a session without a stored slot stores the
+        restored live settings. Never touches the live tree, so any thread may restore. */
+    void readFromState (const juce::ValueTree& session, const juce::ValueTree& restoredSettings);
 
     /** Runs after every change of the slots made by the user (not by readFromState or resetToCurrent). */
     std::function<void()> onStateChanged;

@@ -1,6 +1,7 @@
 #include "presets/UserPresetStore.h"
 
 #include "core/ParameterValues.h"
+#include "presets/ABCompare.h"
 #include "core/UntrustedXml.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderLock.h"
@@ -229,7 +230,8 @@ bool UserPresetStore::savePreset (const juce::String& name)
     if (trimmed.isEmpty())
         return false;
 
-    auto parameters = valueTreeState.copyState();
+    // The parameters only: what else the settings tree holds (a session's unknown content) is no part of a preset.
+    auto parameters = ABCompare::slotOf (valueTreeState.copyState());
     parameters.removeAllProperties (nullptr);
 
     juce::ValueTree preset (presetType);
