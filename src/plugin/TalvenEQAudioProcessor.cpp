@@ -74,10 +74,16 @@ TalvenEQAudioProcessor::TalvenEQAudioProcessor()
     abCompare.onStateChanged = [this] { updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true)); };
     abCompare.resetToCurrent();
     publishSettings();
+    restoreHandOff->owner = this;
 }
 
 TalvenEQAudioProcessor::~TalvenEQAudioProcessor()
 {
+    {
+        const std::lock_guard<std::mutex> lock (restoreHandOff->lock);
+        restoreHandOff->owner = nullptr;
+    }
+
     valueTreeState.state.removeListener (this);
 
     for (auto* parameter : getParameters())
@@ -244,8 +250,6 @@ void TalvenEQAudioProcessor::setCurrentProgram (int index)
 
 void TalvenEQAudioProcessor::handleAsyncUpdate()
 {
-    adoptPendingRestore();
-
     const auto program = pendingProgram.exchange (-1);
 
     if (program >= 0)
@@ -380,21 +384,29 @@ juce::ValueTree TalvenEQAudioProcessor::settingsToSave() const
     }
 
     // The published tree is never changed once published, so it is copied outside the lock.
-    auto settings = published.createCopy();
+    return withCurrentValues (published);
+}
 
-    for (auto child : settings)
+juce::ValueTree TalvenEQAudioProcessor::withCurrentValues (const juce::ValueTree& settings) const
+{
+    auto copy = settings.createCopy();
+
+    for (auto child : copy)
         if (child.hasType (paramType))
             if (auto* parameter = valueTreeState.getParameter (child[idProperty].toString()))
                 child.setProperty (valueProperty, valueToSave (*parameter, child[valueProperty]), nullptr);
 
-    return settings;
+    return copy;
 }
 
 void TalvenEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // On the message thread a host thread's restore or program change still queued lands first.
     if (isOnMessageThread())
+    {
+        adoptPendingRestore();
         handleUpdateNowIfNeeded();
+    }
 
     juce::ValueTree session (sessionType);
     session.setProperty (currentProgramId, getCurrentProgram(), nullptr);
@@ -448,9 +460,21 @@ void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // The tree and the undo history belong to the message thread.
     if (isOnMessageThread())
+    {
         adoptPendingRestore();
-    else
-        triggerAsyncUpdate();
+        return;
+    }
+
+    juce::MessageManager::callAsync ([handOff = std::weak_ptr<RestoreHandOff> (restoreHandOff)]
+    {
+        if (const auto alive = handOff.lock())
+        {
+            const std::lock_guard<std::mutex> lock (alive->lock);
+
+            if (alive->owner != nullptr)
+                alive->owner->adoptPendingRestore();
+        }
+    });
 }
 
 TalvenEQAudioProcessor::RestoredSettings TalvenEQAudioProcessor::restoreSession (const juce::ValueTree& session)
@@ -531,7 +555,8 @@ void TalvenEQAudioProcessor::adoptPendingRestore()
 
     {
         const juce::ScopedValueSetter<bool> restoring (restoringState, true);
-        replaceParameters (settings.createCopy());
+        // The parameters took the restored values at once; whatever moved them since is newer and stays.
+        replaceParameters (withCurrentValues (settings));
         syncPresetSelection();
     }
 

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace talven
 {
@@ -124,6 +126,7 @@ private:
     void replaceParameters (const juce::ValueTree& parameters);
     void publishSettings();
     juce::ValueTree settingsToSave() const;
+    juce::ValueTree withCurrentValues (const juce::ValueTree& settings) const;
     float rawValue (int parameterIndex) const noexcept;
 
     static bool isOnMessageThread();
@@ -147,6 +150,16 @@ private:
     juce::ValueTree publishedSettings;
     juce::ValueTree pendingRestore;
     juce::CriticalSection sessionLock;
+
+    // Format wrappers may destroy the instance on a host thread while the message thread runs: the
+    // message that adopts a restore reaches the instance only through this, which the destructor
+    // empties while holding its lock, after any adoption already running has finished.
+    struct RestoreHandOff
+    {
+        std::mutex lock;
+        TalvenEQAudioProcessor* owner = nullptr;
+    };
+    std::shared_ptr<RestoreHandOff> restoreHandOff = std::make_shared<RestoreHandOff>();
     // Message thread: the undo step of a host thread's program change has begun and is still open.
     bool hostProgramStepBegun = false;
 
