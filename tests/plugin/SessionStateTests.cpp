@@ -269,6 +269,42 @@ TEST_F (SessionStateTest, aRestoreLeavesNothingToUndo)
     EXPECT_FALSE (processor->undoManager.canUndo());
 }
 
+TEST_F (SessionStateTest, valuesAParameterCannotHoldExactlyAreSavedBackAsRestored)
+{
+    // 915.975341796875 Hz passes through the skewed range as 915.97509765625 Hz.
+    const auto text = juce::String (R"(<TalvenState currentProgram="0" abSlot="0"><PARAMETERS presetUser="" presetProgram="0">)")
+                    + R"(<PARAM id="band2_freq" value="915.975341796875"/></PARAMETERS><ABInactive/></TalvenState>)";
+    restore (blobOf (text));
+
+    const auto saved = save (*processor);
+    const juce::String savedText (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+    EXPECT_TRUE (savedText.contains (R"(<PARAM id="band2_freq" value="915.975341796875"/>)")) << savedText;
+
+    setValue (*processor, "band2_freq", 2000.0f);
+    const auto live = juce::String (static_cast<const char*> (save (*processor).getData()) + 8)
+                          .fromFirstOccurrenceOf ("band2_freq", false, false).upToFirstOccurrenceOf ("/>", false, false);
+    EXPECT_FALSE (live.contains ("915.97")) << "a moved parameter saves its new value: " << live;
+}
+
+TEST_F (SessionStateTest, unknownContentOfASessionIsKeptOnceNotCopiedIntoTheOtherSlotOrAPreset)
+{
+    restore (blobOf (R"(<TalvenState currentProgram="0" abSlot="0"><PARAMETERS presetProgram="0"><Extra note="later version"/>)"
+                     R"(<PARAM id="band1_gain" value="2.0"/></PARAMETERS></TalvenState>)"));
+
+    const auto once = [] (const juce::MemoryBlock& blob)
+    {
+        const juce::String text (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
+        return text.indexOf ("<Extra") >= 0 && text.indexOf ("<Extra") == text.lastIndexOf ("<Extra");
+    };
+
+    EXPECT_TRUE (once (save (*processor))) << "kept in the live settings, not in the stored slot";
+    processor->abCompare.copyCurrentToOther();
+    EXPECT_TRUE (once (save (*processor)));
+
+    ASSERT_TRUE (processor->presetStore.savePreset ("Plain"));
+    EXPECT_FALSE (talven::UserPresetStore::getPresetFile().loadFileAsString().contains ("Extra"));
+}
+
 //==============================================================================
 namespace
 {
