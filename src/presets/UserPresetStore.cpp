@@ -289,7 +289,10 @@ bool UserPresetStore::changeAndSave (const std::function<bool (juce::ValueTree&)
     const auto locked = lock.has_value() && lock->isHeld();
     // Under the lock the file cannot change between this read and the write.
     const auto fileIsDamaged = locked && refreshAndTellIfDamaged();
-    lastFailure = ! lock.has_value() ? Failure::other : locked ? Failure::none : Failure::folderBusy;
+    lastFailure = ! lock.has_value() ? Failure::other
+                : locked             ? Failure::none
+                : lock->wasBusy()    ? Failure::folderBusy
+                                     : Failure::notPermitted; // not even its lock file can be made there
 
     if (! change (presets))
         return false;

@@ -88,6 +88,17 @@ bool isSafeToParse (const juce::String& json)
     return true;
 }
 
+/** Digits and dots only, and short: anything else is no version this maker publishes. */
+bool isPlainVersion (const juce::String& version)
+{
+    return version.length() <= UpdateChecker::maxVersionLength && version.containsOnly ("0123456789.");
+}
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
 juce::String testModeNotes()
 {
     return juce::String::fromUTF8 (u8"・これは表示の確認用です（通信していません）") + "\n"
@@ -181,10 +192,11 @@ std::optional<juce::MemoryBlock> UpdateChecker::downloadManifest()
 {
     // The framework's network code follows redirects to any scheme, so they are followed here instead.
     auto address = manifestAddress;
+    const auto deadline = now() + checkTimeLimitMs;
 
-    for (int redirects = 0; ! threadShouldExit(); ++redirects)
+    for (int redirects = 0; ! threadShouldExit() && now() < deadline; ++redirects)
     {
-        auto reply = request (address);
+        auto reply = request (address, deadline);
 
         if (! reply.redirect.has_value())
             return std::move (reply.document);
@@ -198,10 +210,12 @@ std::optional<juce::MemoryBlock> UpdateChecker::downloadManifest()
     return std::nullopt;
 }
 
-UpdateChecker::Reply UpdateChecker::request (const juce::URL& address)
+UpdateChecker::Reply UpdateChecker::request (const juce::URL& address, double deadline)
 {
+    // A connection may not outlast what is left of the whole check.
+    const auto timeout = juce::jlimit (1, connectionTimeoutMs, (int) (deadline - now()));
     auto newRequest = std::make_unique<juce::WebInputStream> (address, false);
-    newRequest->withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
+    newRequest->withConnectionTimeout (timeout).withNumRedirectsToFollow (0);
 
     juce::WebInputStream* stream = nullptr;
 
@@ -225,7 +239,7 @@ UpdateChecker::Reply UpdateChecker::request (const juce::URL& address)
 
         // An error page is refused by its status even when its body happens to look like a manifest.
         if (isSuccessStatus (status))
-            reply.document = readWhole (*stream);
+            reply.document = readWhole (*stream, deadline);
         else if (isRedirectStatus (status))
             reply.redirect = redirectTarget (address, stream->getResponseHeaders().getValue ("Location", {}));
     }
@@ -255,13 +269,17 @@ std::optional<juce::URL> UpdateChecker::redirectTarget (const juce::URL& from, c
     return url;
 }
 
-std::optional<juce::MemoryBlock> UpdateChecker::readWhole (juce::WebInputStream& stream)
+std::optional<juce::MemoryBlock> UpdateChecker::readWhole (juce::WebInputStream& stream, double deadline)
 {
     juce::MemoryBlock bytes;
     char chunk[readChunkBytes];
 
     while (! threadShouldExit() && ! stream.isExhausted() && bytes.getSize() < maxManifestBytes)
     {
+        // A server that sends a trickle keeps every read short but could hold the thread for minutes.
+        if (now() >= deadline)
+            return std::nullopt;
+
         const auto numRead = stream.read (chunk, (int) sizeof (chunk));
 
         if (numRead <= 0)
@@ -317,7 +335,7 @@ UpdateResult UpdateChecker::parseManifest (const juce::String& text, const juce:
 
     const auto version = textOf (edition.getProperty ("version", {}));
 
-    if (version.isEmpty() || ! isNewerVersion (version, currentVersion))
+    if (version.isEmpty() || ! isPlainVersion (version) || ! isNewerVersion (version, currentVersion))
         return {};
 
     return { true, version, textOf (edition.getProperty ("url", {})), textOf (edition.getProperty ("notes", {})) };
