@@ -35,5 +35,5 @@ constexpr int maxXmlDepth = 64;
 // documents meet them.
 constexpr int maxXmlAttributesPerElement = 32;
 constexpr int maxXmlElements = 250000;
-constexpr int maxStateTextBytes = 1 << 20;
+constexpr int maxStateTextBytes = 64 * 1024;
 } // namespace talven

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ParameterValues.h"
+#include "core/UntrustedXml.h"
 #include "plugin/TalvenEQAudioProcessor.h"
 #include "presets/PresetSelection.h"
 #include "support/MessagePump.h"
@@ -25,6 +26,12 @@ juce::MemoryBlock blobOf (const juce::String& xmlText)
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), blob);
     return blob;
+}
+
+/** The XML text inside a state container. */
+juce::String textOf (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
 }
 
 juce::MemoryBlock rawBlob (juce::uint32 magic, juce::int32 length, const std::string& text)
@@ -250,6 +257,34 @@ TEST_F (SessionStateTest, malformedBlobsChangeNothingAndTellTheHostNothing)
     restore (rawBlob (0x21324356, 0x7fffffff, text));
     EXPECT_EQ (processor->abCompare.getActiveSlot(), 1);
     EXPECT_FLOAT_EQ (valueOf (*processor, "band3_gain"), 0.0f);
+}
+
+TEST_F (SessionStateTest, statesBeyondTheLimitsAreIgnoredWhole)
+{
+    setValue (*processor, "band3_gain", 2.0f);
+    const auto before = save (*processor);
+
+    const auto session = [] (const juce::String& attributes, const juce::String& content)
+    {
+        return "<TalvenState currentProgram=\"4\"><PARAMETERS" + attributes + "><PARAM id=\"band3_gain\" value=\"-6\"/>"
+             + content + "</PARAMETERS></TalvenState>";
+    };
+
+    juce::String wide;
+    for (int i = 0; i < maxXmlAttributesPerElement + 1; ++i)
+        wide << " a" << i << "=\"1\"";
+
+    const auto padding = juce::String::repeatedString (" ", maxStateTextBytes);
+    const auto justFits = session ({}, juce::String::repeatedString (" ", maxStateTextBytes - session ({}, {}).length()));
+
+    for (const auto& text : { session (wide, {}), session ({}, padding) })
+    {
+        restore (rawBlob (0x21324356, (juce::int32) text.length(), text.toStdString()));
+        EXPECT_EQ (textOf (save (*processor)), textOf (before)) << text.substring (0, 60);
+    }
+
+    restore (rawBlob (0x21324356, (juce::int32) justFits.length(), justFits.toStdString()));
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band3_gain"), -6.0f) << "a state right at the limit is read";
 }
 
 TEST_F (SessionStateTest, aRestoreLeavesNothingToUndo)
