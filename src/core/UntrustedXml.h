@@ -34,6 +34,6 @@ constexpr int maxXmlDepth = 64;
 // attributes; a preset file some twenty elements per preset), so that only hostile or broken
 // documents meet them.
 constexpr int maxXmlAttributesPerElement = 32;
-constexpr int maxXmlElements = 250000;
+constexpr int maxXmlElements = 500000;
 constexpr int maxStateTextBytes = 64 * 1024;
 } // namespace talven
