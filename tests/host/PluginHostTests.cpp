@@ -144,12 +144,17 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
 
 bool isVst3 (const char* variable) { return juce::String (variable).contains ("VST3"); }
 
+/** The plug-in's own state inside the state JUCE's VST3 host keeps, as text, to show what differs. */
 std::string describeState (const juce::MemoryBlock& state)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-    return std::string ((const char*) component.getData() + 8, component.getSize() - 8);
+    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock bytes;
+
+    if (component == nullptr || ! bytes.fromBase64Encoding (component->getAllSubText()) || bytes.getSize() <= 8)
+        return "(no plug-in state)";
+
+    return std::string (static_cast<const char*> (bytes.getData()) + 8, bytes.getSize() - 8);
 }
 } // namespace
 
@@ -478,7 +483,9 @@ TEST_P (HostedPlugin, AStateRestoredAfterAutomationWinsOverEverythingBeforeIt)
             ASSERT_NEAR (parameters[i]->getValue(), expected[i], 1.0e-4f)
                 << parameters[i]->getName (100) << " not restored in round " << round;
 
-        ASSERT_EQ (saveState(), saved) << "the state saved after the restore differs, round " << round << "\n" << describeState (saveState()) << "\n" << describeState (saved);
+        const auto again = saveState();
+        ASSERT_EQ (again, saved) << "the state saved after the restore differs, round " << round << ":\n"
+                                 << describeState (again) << "\nwas\n" << describeState (saved);
     }
 }
 
