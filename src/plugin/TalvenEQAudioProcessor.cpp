@@ -6,6 +6,7 @@
 #include "core/ParameterValues.h"
 #include "core/UntrustedXml.h"
 #include "editor/TalvenEQAudioProcessorEditor.h"
+#include "editor/UpdateNotice.h"
 
 namespace talven
 {
@@ -72,6 +73,12 @@ TalvenEQAudioProcessor::TalvenEQAudioProcessor()
     valueTreeState.state.addListener (this);
 
     abCompare.onStateChanged = [this] { updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true)); };
+    // The settings a slot brings back, not what a session of a later version may have added.
+    abCompare.isSlotProperty = [] (const juce::Identifier& property)
+    {
+        return isPresetSelectionProperty (property) || analyserDisplay::isDisplayProperty (property)
+            || property == UpdateNotice::checkOffProperty || property == UpdateNotice::dismissedProperty;
+    };
     abCompare.resetToCurrent();
     publishSettings();
     restoreHandOff->owner = this;

@@ -40,10 +40,13 @@ void ABCompare::notifyStateChanged()
         onStateChanged();
 }
 
-juce::ValueTree ABCompare::slotOf (const juce::ValueTree& settings)
+juce::ValueTree ABCompare::slotOf (const juce::ValueTree& settings, const PropertyFilter& keepsProperty)
 {
     juce::ValueTree slot (settings.getType());
-    slot.copyPropertiesFrom (settings, nullptr);
+
+    for (int i = 0; i < settings.getNumProperties(); ++i)
+        if (const auto name = settings.getPropertyName (i); keepsProperty == nullptr || keepsProperty (name))
+            slot.setProperty (name, settings[name], nullptr);
 
     for (const auto& child : settings)
         if (child.hasType (paramType))
@@ -54,7 +57,7 @@ juce::ValueTree ABCompare::slotOf (const juce::ValueTree& settings)
 
 juce::ValueTree ABCompare::captureCurrentState() const
 {
-    auto capture = slotOf (valueTreeState.state);
+    auto capture = slotOf (valueTreeState.state, isSlotProperty);
 
     for (auto child : capture)
         if (child.hasType (paramType))
@@ -156,7 +159,7 @@ void ABCompare::readFromState (const juce::ValueTree& session, const juce::Value
     activeSlot.store (juce::jlimit (0, 1, (int) session.getProperty (abSlotProperty, 0)), std::memory_order_relaxed);
 
     const auto stored = session.getChildWithName (abInactiveType);
-    auto slot = stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : slotOf (restoredSettings);
+    auto slot = stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : slotOf (restoredSettings, isSlotProperty);
 
     if (! hasPresetSelection (slot))
         writePresetSelection ({ PresetSelection::noneKnown, {} }, slot, nullptr);

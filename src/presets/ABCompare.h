@@ -31,9 +31,15 @@ public:
         current values. */
     juce::ValueTree captureCurrentState() const;
 
-    /** A settings tree as a slot keeps it: its properties and its "PARAM" children only, so that
-        whatever else a session brought is not copied into the other slot as well. */
-    static juce::ValueTree slotOf (const juce::ValueTree& settings);
+    /** Which properties of the live tree a slot keeps; empty means all of them. */
+    using PropertyFilter = std::function<bool (const juce::Identifier&)>;
+
+    /** A settings tree as a slot keeps it: the properties the filter keeps and the "PARAM" children,
+        so that whatever else a session brought is not copied into the other slot as well. */
+    static juce::ValueTree slotOf (const juce::ValueTree& settings, const PropertyFilter& keepsProperty);
+
+    /** The properties the slots keep: set once, before any slot is filled (the processor knows them). */
+    PropertyFilter isSlotProperty;
 
     /** Writes a slot's values and preset selection into the live settings (without undo). */
     void applySlotState (const juce::ValueTree& slot);

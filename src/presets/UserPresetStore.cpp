@@ -308,8 +308,7 @@ bool UserPresetStore::savePreset (const juce::String& name)
         return false;
 
     // The parameters only: what else the settings tree holds (a session's unknown content) is no part of a preset.
-    auto parameters = ABCompare::slotOf (valueTreeState.copyState());
-    parameters.removeAllProperties (nullptr);
+    const auto parameters = ABCompare::slotOf (valueTreeState.copyState(), [] (const juce::Identifier&) { return false; });
 
     juce::ValueTree preset (presetType);
     preset.setProperty (nameProperty, trimmed, nullptr);

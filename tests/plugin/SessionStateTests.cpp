@@ -323,13 +323,18 @@ TEST_F (SessionStateTest, valuesAParameterCannotHoldExactlyAreSavedBackAsRestore
 
 TEST_F (SessionStateTest, unknownContentOfASessionIsKeptOnceNotCopiedIntoTheOtherSlotOrAPreset)
 {
-    restore (blobOf (R"(<TalvenState currentProgram="0" abSlot="0"><PARAMETERS presetProgram="0"><Extra note="later version"/>)"
+    restore (blobOf (R"(<TalvenState currentProgram="0" abSlot="0"><PARAMETERS presetProgram="0" laterSetting="7"><Extra note="later version"/>)"
                      R"(<PARAM id="band1_gain" value="2.0"/></PARAMETERS></TalvenState>)"));
 
     const auto once = [] (const juce::MemoryBlock& blob)
     {
         const juce::String text (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
-        return text.indexOf ("<Extra") >= 0 && text.indexOf ("<Extra") == text.lastIndexOf ("<Extra");
+
+        for (const auto* unknown : { "<Extra", "laterSetting=" })
+            if (text.indexOf (unknown) < 0 || text.indexOf (unknown) != text.lastIndexOf (unknown))
+                return false;
+
+        return true;
     };
 
     EXPECT_TRUE (once (save (*processor))) << "kept in the live settings, not in the stored slot";
@@ -337,7 +342,8 @@ TEST_F (SessionStateTest, unknownContentOfASessionIsKeptOnceNotCopiedIntoTheOthe
     EXPECT_TRUE (once (save (*processor)));
 
     ASSERT_TRUE (processor->presetStore.savePreset ("Plain"));
-    EXPECT_FALSE (talven::UserPresetStore::getPresetFile().loadFileAsString().contains ("Extra"));
+    const auto presetFile = talven::UserPresetStore::getPresetFile().loadFileAsString();
+    EXPECT_FALSE (presetFile.contains ("Extra") || presetFile.contains ("laterSetting")) << presetFile;
 }
 
 //==============================================================================
