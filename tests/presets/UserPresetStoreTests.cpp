@@ -5,6 +5,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 
 #include "core/UntrustedXml.h"
+#include "platform/FolderLock.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -732,6 +733,46 @@ TEST (PresetSavingProcess, savesItsShareOfPresets)
 
     for (int i = 0; i < presetsPerProcess; ++i)
         ASSERT_TRUE (processor.presetStore.savePreset (juce::String (prefix) + " " + juce::String (i))) << i;
+}
+
+// Holds the preset folder's lock in a process of its own until told to let go.
+TEST (PresetLockHoldingProcess, holdsTheFolderLock)
+{
+    if (std::getenv ("TALVEN_HOLD_PRESET_LOCK") == nullptr)
+        GTEST_SKIP() << "runs only as a child of aSaveWhileAnotherProcessHoldsTheFolderSaysSo";
+
+    const platform::FolderLock lock (UserPresetStore::getPresetFile().getParentDirectory(), 0);
+    ASSERT_TRUE (lock.isHeld());
+    ASSERT_TRUE (readyMarker ("holder").create());
+
+    for (int wait = 0; ! readyMarker ("release").exists(); ++wait)
+    {
+        ASSERT_LT (wait, 60000) << "never told to let go";
+        juce::Thread::sleep (1);
+    }
+}
+
+TEST_F (UserPresetStoreTest, aSaveWhileAnotherProcessHoldsTheFolderSaysSo)
+{
+    ASSERT_TRUE (userFolder.dataFolder().createDirectory());
+    const talven::test::ScopedEnvironmentVariable role ("TALVEN_HOLD_PRESET_LOCK", "1");
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                   "--gtest_filter=PresetLockHoldingProcess.*" }));
+
+    for (int wait = 0; ! readyMarker ("holder").exists(); ++wait)
+    {
+        ASSERT_LT (wait, 60000) << holder.readAllProcessOutput();
+        juce::Thread::sleep (1);
+    }
+
+    EXPECT_FALSE (store().savePreset ("Waiting")); // gives up after the lock's time-out
+    EXPECT_EQ (store().getLastFailure(), UserPresetStore::Failure::folderBusy);
+
+    ASSERT_TRUE (readyMarker ("release").create());
+    EXPECT_EQ (holder.waitForProcessToFinish (60000) ? holder.getExitCode() : 1u, 0u);
+    EXPECT_TRUE (store().savePreset ("Later"));
+    EXPECT_EQ (store().getLastFailure(), UserPresetStore::Failure::none);
 }
 
 TEST_F (UserPresetStoreTest, twoProcessesSavingAtOnceLoseNothing)
