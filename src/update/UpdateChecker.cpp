@@ -11,7 +11,9 @@ namespace
 {
 constexpr int connectionTimeoutMs = 4000;
 constexpr int maxRedirects = 2;
-constexpr int readChunkBytes = 4096;
+// A read returns only once its chunk is full (or the stream ends or the network code gives up on a
+// connection slower than 100 bytes/s), so small chunks let the time limit be checked often.
+constexpr int readChunkBytes = 64;
 
 /** The leading integer of a version part, after optional white space and sign. Saturates instead of
     overflowing, since the text comes from the network. */
@@ -126,15 +128,7 @@ UpdateChecker::UpdateChecker (const juce::URL& address)
 UpdateChecker::~UpdateChecker()
 {
     signalThreadShouldExit();
-
-    {
-        // Closing the connection is what unblocks a thread stuck in connect or read.
-        const juce::ScopedLock sl (streamLock);
-
-        if (activeStream != nullptr)
-            activeStream->cancel();
-    }
-
+    cancelActiveStream();
     stopThread (5000);
     activeStream.reset();
 }
@@ -167,9 +161,18 @@ UpdateResult UpdateChecker::getResult() const
     return result;
 }
 
+void UpdateChecker::cancelActiveStream()
+{
+    // Closing the connection is what unblocks a thread stuck in connect or read.
+    const juce::ScopedLock sl (streamLock);
+
+    if (activeStream != nullptr)
+        activeStream->cancel();
+}
+
 void UpdateChecker::run()
 {
-    const auto document = downloadManifest();
+    const auto document = downloadManifest (now() + checkTimeLimitMs);
 
     if (! document.has_value() || threadShouldExit())
         return;
@@ -188,11 +191,10 @@ void UpdateChecker::run()
     }
 }
 
-std::optional<juce::MemoryBlock> UpdateChecker::downloadManifest()
+std::optional<juce::MemoryBlock> UpdateChecker::downloadManifest (double deadline)
 {
     // The framework's network code follows redirects to any scheme, so they are followed here instead.
     auto address = manifestAddress;
-    const auto deadline = now() + checkTimeLimitMs;
 
     for (int redirects = 0; ! threadShouldExit() && now() < deadline; ++redirects)
     {
@@ -224,7 +226,7 @@ UpdateChecker::Reply UpdateChecker::request (const juce::URL& address, double de
         // has already asked the thread to exit before the request is made visible.
         const juce::ScopedLock sl (streamLock);
 
-        if (threadShouldExit())
+        if (threadShouldExit() || now() >= deadline)
             return {};
 
         activeStream = std::move (newRequest);
@@ -288,9 +290,9 @@ std::optional<juce::MemoryBlock> UpdateChecker::readWhole (juce::WebInputStream&
         bytes.append (chunk, (size_t) numRead);
     }
 
-    // A document cut at the limit is refused as a whole: a cut that happens to leave valid JSON
-    // (trailing padding, say) must not be taken as the manifest.
-    if (bytes.getSize() >= maxManifestBytes)
+    // A document cut at the limit or by the time limit is refused as a whole: a cut that happens to
+    // leave valid JSON (trailing padding, say) must not be taken as the manifest.
+    if (bytes.getSize() >= maxManifestBytes || now() >= deadline)
         return std::nullopt;
 
     return bytes;

@@ -75,9 +75,10 @@ private:
     void run() override;
 
     void answerFromTestVersion (const juce::String& testVersion);
+    void cancelActiveStream();
 
     /** The whole manifest document, or nothing when it could not be read completely. */
-    std::optional<juce::MemoryBlock> downloadManifest();
+    std::optional<juce::MemoryBlock> downloadManifest (double deadline);
 
     /** One request without redirects: the document, the address a permitted redirect leads to, or neither. */
     struct Reply
