@@ -415,13 +415,28 @@ void TalvenEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         handleUpdateNowIfNeeded();
     }
 
+    // What a restored session brought beyond our own settings is kept only while the state stays one
+    // that reads back (the writer's escapes can make its text several times longer than it was read).
+    if (! writeSession (destData, false))
+        writeSession (destData, true);
+}
+
+bool TalvenEQAudioProcessor::writeSession (juce::MemoryBlock& destData, bool knownContentOnly)
+{
+    const auto settings = settingsToSave();
+
     juce::ValueTree session (sessionType);
     session.setProperty (currentProgramId, getCurrentProgram(), nullptr);
-    session.appendChild (settingsToSave(), nullptr);
-    abCompare.writeToState (session);
+    session.appendChild (knownContentOnly ? ABCompare::slotOf (settings, abCompare.isSlotProperty) : settings, nullptr);
+    abCompare.writeToState (session, knownContentOnly);
+
+    destData.reset();
 
     if (const auto xml = session.createXml())
         copyXmlToBinary (*xml, destData);
+
+    // The container adds an eight-byte header and a closing zero to the text.
+    return destData.getSize() <= (size_t) maxStateTextBytes + 9;
 }
 
 void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -126,6 +126,7 @@ private:
     void replaceParameters (const juce::ValueTree& parameters);
     void publishSettings();
     juce::ValueTree settingsToSave() const;
+    bool writeSession (juce::MemoryBlock& destData, bool knownContentOnly);
     juce::ValueTree withCurrentValues (const juce::ValueTree& settings) const;
     float rawValue (int parameterIndex) const noexcept;
 

@@ -142,14 +142,14 @@ void ABCompare::resetToCurrent()
     setInactiveState (captureCurrentState());
 }
 
-void ABCompare::writeToState (juce::ValueTree& session) const
+void ABCompare::writeToState (juce::ValueTree& session, bool knownContentOnly) const
 {
     session.setProperty (abSlotProperty, getActiveSlot(), nullptr);
 
     juce::ValueTree stored (abInactiveType);
 
     if (const auto slot = getInactiveState(); slot.isValid())
-        stored.appendChild (slot.createCopy(), nullptr);
+        stored.appendChild (knownContentOnly ? slotOf (slot, isSlotProperty) : slot.createCopy(), nullptr);
 
     session.appendChild (stored, nullptr);
 }

@@ -53,8 +53,9 @@ public:
     /** The stored slot (invalid until first filled). */
     juce::ValueTree getInactiveState() const;
 
-    /** Adds "abSlot" and "ABInactive" to a session tree. */
-    void writeToState (juce::ValueTree& session) const;
+    /** Adds "abSlot" and "ABInactive" to a session tree; with knownContentOnly the stored slot goes in
+        as slotOf makes it, without whatever else a restored session brought into it. */
+    void writeToState (juce::ValueTree& session, bool knownContentOnly = false) const;
 
     /** Reads "abSlot" and "ABInactive" from a session tree; a session without a stored slot stores the
         restored live settings. Never touches the live tree, so any thread may restore. */

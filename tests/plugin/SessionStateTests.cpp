@@ -287,6 +287,24 @@ TEST_F (SessionStateTest, statesBeyondTheLimitsAreIgnoredWhole)
     EXPECT_FLOAT_EQ (valueOf (*processor, "band3_gain"), -6.0f) << "a state right at the limit is read";
 }
 
+TEST_F (SessionStateTest, aSavedStateAlwaysReadsBackEvenWhenUnknownContentGrowsOnWriting)
+{
+    // Read as 40 KB; written with every ">" escaped it would be four times that, beyond what a restore reads.
+    const auto text = R"(<TalvenState currentProgram="3"><PARAMETERS presetProgram="3"><Extra note=")"
+                    + juce::String::repeatedString (">", 40000) + R"("/><PARAM id="band1_gain" value="-5"/></PARAMETERS></TalvenState>)";
+    restore (rawBlob (0x21324356, (juce::int32) text.length(), text.toStdString()));
+    ASSERT_FLOAT_EQ (valueOf (*processor, "band1_gain"), -5.0f);
+
+    const auto saved = save (*processor);
+    EXPECT_LE (saved.getSize(), (size_t) maxStateTextBytes + 9);
+    EXPECT_FALSE (textOf (saved).contains ("<Extra")) << "dropped rather than make the state unreadable";
+
+    TalvenEQAudioProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FLOAT_EQ (valueOf (fresh, "band1_gain"), -5.0f);
+    EXPECT_EQ (fresh.getCurrentProgram(), 3);
+}
+
 TEST_F (SessionStateTest, aRestoreLeavesNothingToUndo)
 {
     const auto blob = save (*processor);
