@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include <limits>
+
 #if ! JUCE_WINDOWS
  #include <cerrno>
  #include <fcntl.h>
