@@ -30,9 +30,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tes
 echo "== ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEN_TSAN=ON -DTALVEN_LOG_ASSERTIONS=ON \
     -DTALVEN_BUILD_FORMATS=OFF -DTALVEN_BUILD_HOST=OFF -DTALVEN_BUILD_BENCH=OFF -DTALVEN_BUILD_TOOLS=OFF > /dev/null
-flock "$build_lock" cmake --build build-tsan --target talven_tests_dsp
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    build-tsan/tests/talven_tests_dsp --gtest_filter='*Concurrency*'
+flock "$build_lock" cmake --build build-tsan --target talven_tests_dsp talven_tests_plugin
+for suite in dsp plugin; do
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        build-tsan/tests/talven_tests_$suite --gtest_filter='*Concurrency*'
+done
 
 echo "== Debian package: Release build, lintian, installed with dpkg, used, purged"
 tests/package/deb-package-test.sh

@@ -10,6 +10,11 @@ namespace
     const juce::Identifier peakProperty { "analyzerPeak" };
 } // namespace
 
+bool isDisplayProperty (const juce::Identifier& property)
+{
+    return property == postProperty || property == resolutionProperty || property == speedProperty || property == peakProperty;
+}
+
 bool showsPost (const juce::ValueTree& settings)
 {
     return (bool) settings.getProperty (postProperty, true);

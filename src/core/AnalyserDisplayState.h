@@ -13,6 +13,9 @@ bool showsPost (const juce::ValueTree& settings);
 /** Stores the PRE/POST choice, without undo. */
 void setShowsPost (juce::ValueTree& settings, bool showPost);
 
+/** Whether a tree property is one of the analyser display's. */
+bool isDisplayProperty (const juce::Identifier& property);
+
 /** Writes this edition's fixed analyser settings over whatever the tree holds, without undo: 2048-point
     transform, standard speed, no peak trace. */
 void writeFixedSettings (juce::ValueTree& settings);

@@ -67,7 +67,7 @@ std::optional<size_t> endOfDoctype (const char* text, size_t length, size_t from
 bool isAcceptableMarkup (const char* text, size_t length)
 {
     size_t i = 0;
-    int depth = 0;
+    int depth = 0, elements = 0;
     bool seenElement = false;
     bool seenTextOrDoctype = false;
 
@@ -128,10 +128,10 @@ bool isAcceptableMarkup (const char* text, size_t length)
             ++i;
             seenElement = true;
 
-            if (! readName())
+            if (! readName() || ++elements > maxXmlElements)
                 return false;
 
-            for (;;)
+            for (int attributes = 0;; ++attributes)
             {
                 skipSpace();
 
@@ -156,7 +156,7 @@ bool isAcceptableMarkup (const char* text, size_t length)
                     break;
                 }
 
-                if (! readName())
+                if (attributes == maxXmlAttributesPerElement || ! readName())
                     return false;
 
                 skipSpace();
@@ -265,11 +265,12 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeIn
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-    if (length <= 0)
+    const auto textBytes = juce::jmin (length, sizeInBytes - stateBlobHeaderSize);
+
+    if (length <= 0 || textBytes > maxStateTextBytes)
         return nullptr;
 
-    return parseUntrustedXml (juce::addBytesToPointer (data, stateBlobHeaderSize),
-                              (size_t) juce::jmin (length, sizeInBytes - stateBlobHeaderSize));
+    return parseUntrustedXml (juce::addBytesToPointer (data, stateBlobHeaderSize), (size_t) textBytes);
 }
 
 juce::ValueTree treeFromUntrustedXml (const juce::XmlElement& xml)

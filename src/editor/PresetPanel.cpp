@@ -15,6 +15,19 @@ const juce::String PresetPanel::errorTitle { "Could not save presets" };
 const juce::String PresetPanel::errorMessage {
     "Writing to the file failed. Please check the free disk space and the write permission for the folder."
 };
+const juce::String PresetPanel::folderBusyMessage {
+    "Another instance of the plug-in is writing the preset file. Please try again in a moment."
+};
+const juce::String PresetPanel::diskFullMessage {
+    "Writing to the file failed because the disk is full. Please free some disk space and try again."
+};
+const juce::String PresetPanel::notPermittedMessage {
+    "Writing to the file failed because the folder may not be written. Please check the write permission for the folder."
+};
+const juce::String PresetPanel::damagedFileTitle { "Preset file damaged" };
+const juce::String PresetPanel::damagedFileMessage {
+    "The preset file could not be read; it was kept as UserPresets.xml.bak"
+};
 
 namespace
 {
@@ -33,6 +46,16 @@ constexpr int gridGap = 10;
 constexpr int gridPitchY = 96;
 constexpr int gridCardHeight = 86;
 constexpr int fileCheckIntervalMs = 500;
+
+void showWarning (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK"),
+                                  static_cast<juce::ModalComponentManager::Callback*> (nullptr));
+}
 
 juce::StringArray factoryCategories()
 {
@@ -128,6 +151,7 @@ void PresetPanel::showPanel()
     setVisible (true);
     toFront (true);
     resized();
+    tellIfAFileWasSetAside();
 }
 
 //==============================================================================
@@ -263,6 +287,8 @@ void PresetPanel::deleteUserPreset (const juce::String& name)
     if (store.getPresetNames().contains (name) && ! store.deletePreset (name))
         showSaveError();
 
+    tellIfAFileWasSetAside();
+
     notifyPresetsChanged();
     showCategory (currentCategory);
 }
@@ -303,6 +329,7 @@ void PresetPanel::commitNaming()
             showSaveError();
         }
 
+        tellIfAFileWasSetAside();
         notifyPresetsChanged();
     }
 
@@ -348,14 +375,26 @@ void PresetPanel::notifyPresetsChanged()
         onPresetsChanged();
 }
 
-void PresetPanel::showSaveError()
+void PresetPanel::showSaveError() const
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (errorTitle)
-                                      .withMessage (errorMessage)
-                                      .withButton ("OK"),
-                                  static_cast<juce::ModalComponentManager::Callback*> (nullptr));
+    using Failure = UserPresetStore::Failure;
+
+    switch (store.getLastFailure())
+    {
+        case Failure::folderBusy:   showWarning (errorTitle, folderBusyMessage); return;
+        case Failure::diskFull:     showWarning (errorTitle, diskFullMessage); return;
+        case Failure::notPermitted: showWarning (errorTitle, notPermittedMessage); return;
+        case Failure::none:
+        case Failure::other:        break;
+    }
+
+    showWarning (errorTitle, errorMessage);
+}
+
+void PresetPanel::tellIfAFileWasSetAside() const
+{
+    if (store.takeDamagedFileNotice())
+        showWarning (damagedFileTitle, damagedFileMessage);
 }
 
 //==============================================================================

@@ -26,7 +26,10 @@ class UserPresetStore;
     on the screen the panel looks at the file's modification time twice a second: when another instance
     changed the list, the panel re-reads it and reports onPresetsChanged, so the preset box and the
     stepping follow. A preset whose save failed is shown as not saved until the panel is destroyed (the
-    editor closes), which drops it from the list.
+    editor closes), which drops it from the list. A failed save or delete says why, as far as the store
+    knows (another instance busy with the file, a full disk, a folder that may not be written); a
+    damaged preset file the store set aside as its backup is reported once, when the panel opens or
+    after a save or delete.
 
     Message thread only.
 */
@@ -41,6 +44,11 @@ public:
     static const juce::String saveButtonText;
     static const juce::String errorTitle;
     static const juce::String errorMessage;
+    static const juce::String folderBusyMessage;
+    static const juce::String diskFullMessage;
+    static const juce::String notPermittedMessage;
+    static const juce::String damagedFileTitle;
+    static const juce::String damagedFileMessage;
 
     /** Builds the panel hidden; showPanel opens it. */
     explicit PresetPanel (UserPresetStore& store);
@@ -96,7 +104,8 @@ private:
     void setListVisible (bool shouldBeVisible);
     void notifyPresetsChanged();
     void checkPresetFile();
-    static void showSaveError();
+    void showSaveError() const;
+    void tellIfAFileWasSetAside() const;
 
     /** Where resized puts the list area (category buttons and viewport) for the panel's size. */
     struct Layout

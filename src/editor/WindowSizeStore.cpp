@@ -2,6 +2,7 @@
 
 #include "core/UntrustedXml.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "platform/UserDataFolder.h"
 
 namespace talven
@@ -25,13 +26,17 @@ WindowSizeStore::WindowSizeStore() : file (windowFileIn (platform::userDataFolde
 
 std::optional<double> WindowSizeStore::readScale (double minimum, double maximum) const
 {
-    juce::MemoryBlock bytes;
+    if (file == juce::File())
+        return std::nullopt;
 
-    if (file == juce::File() || file.getSize() > maxFileBytes || ! file.loadFileAsData (bytes))
+    // Not read unless it is a small regular file: a FIFO or a device there must not hold the editor.
+    const auto content = platform::readRegularFile (file, maxFileBytes);
+
+    if (content.status != platform::RegularFileContent::Status::read)
         return std::nullopt;
 
     // The file may have been edited by hand: parsed with the depth and encoding checks.
-    const auto root = parseUntrustedXml (bytes.getData(), bytes.getSize());
+    const auto root = parseUntrustedXml (content.bytes.getData(), content.bytes.getSize());
 
     if (root == nullptr || ! root->hasAttribute (scaleAttribute))
         return std::nullopt;

@@ -1,6 +1,13 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <optional>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace talven::platform
 {
@@ -22,21 +29,50 @@ std::optional<juce::File> finalTarget (juce::File file)
 
     return std::nullopt;
 }
-} // namespace
 
-bool replaceFileContent (const juce::File& file, const juce::MemoryBlock& content)
+/** The name pattern of the framework's temporary files for a target: "name_temp<hex>.ext". */
+juce::String temporaryFilePattern (const juce::File& target)
 {
-    const auto target = finalTarget (file);
+    return target.getFileNameWithoutExtension() + "_temp*" + target.getFileExtension();
+}
 
-    if (! target.has_value())
-        return false;
+/** The new content takes the old file's permissions (a user may have made it private). */
+void keepPermissions (const juce::File& temporary, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (temporary, target);
+   #else
+    struct stat info {};
 
-    juce::TemporaryFile temporary (*target);
+    if (stat (target.getFullPathName().toRawUTF8(), &info) == 0)
+        chmod (temporary.getFullPathName().toRawUTF8(), info.st_mode & 07777);
+   #endif
+}
+
+WriteFailure reasonForFailedWrite (const juce::File& target, size_t bytesNeeded)
+{
+    const auto folder = target.getParentDirectory();
+
+   #if ! JUCE_WINDOWS
+    if (access (folder.getFullPathName().toRawUTF8(), W_OK) != 0)
+        return WriteFailure::notPermitted;
+   #endif
+
+    if (folder.getBytesFreeOnVolume() < (juce::int64) bytesNeeded + 4096)
+        return WriteFailure::noSpace;
+
+    return folder.hasWriteAccess() ? WriteFailure::other : WriteFailure::notPermitted;
+}
+
+bool writeThroughTemporary (const juce::File& target, const juce::MemoryBlock& content)
+{
+    juce::TemporaryFile temporary (target);
 
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (! out.openedOk() || ! out.write (content.getData(), content.getSize()))
+        // An empty block may have no address at all.
+        if (! out.openedOk() || (content.getSize() > 0 && ! out.write (content.getData(), content.getSize())))
             return false;
 
         out.flush();
@@ -45,15 +81,53 @@ bool replaceFileContent (const juce::File& file, const juce::MemoryBlock& conten
             return false;
     }
 
+    keepPermissions (temporary.getFile(), target);
+
     // The framework's stream does not report a short write (a full disk): the size shows it.
     return temporary.getFile().getSize() == (juce::int64) content.getSize()
         && temporary.overwriteTargetFileWithTemporary();
 }
 
-bool replaceFileWithXml (const juce::File& file, const juce::XmlElement& xml)
+bool fail (WriteFailure* failure, WriteFailure reason)
+{
+    if (failure != nullptr)
+        *failure = reason;
+
+    return false;
+}
+} // namespace
+
+bool replaceFileContent (const juce::File& file, const juce::MemoryBlock& content, WriteFailure* failure)
+{
+    const auto target = finalTarget (file);
+
+    if (! target.has_value() || ! isRegularFileOrMissing (*target))
+        return fail (failure, WriteFailure::other);
+
+    if (! writeThroughTemporary (*target, content))
+        return fail (failure, reasonForFailedWrite (*target, content.getSize()));
+
+    return true;
+}
+
+bool replaceFileWithXml (const juce::File& file, const juce::XmlElement& xml, WriteFailure* failure)
 {
     juce::MemoryOutputStream text;
     xml.writeTo (text);
-    return replaceFileContent (file, text.getMemoryBlock());
+    return replaceFileContent (file, text.getMemoryBlock(), failure);
+}
+
+void removeStaleTemporaryFiles (const juce::File& file, juce::RelativeTime age)
+{
+    const auto target = finalTarget (file);
+
+    if (! target.has_value())
+        return;
+
+    const auto cutOff = juce::Time::getCurrentTime() - age;
+
+    for (const auto& leftOver : target->getParentDirectory().findChildFiles (juce::File::findFiles, false, temporaryFilePattern (*target)))
+        if (leftOver.getLastModificationTime() < cutOff)
+            leftOver.deleteFile();
 }
 } // namespace talven::platform

@@ -23,6 +23,7 @@ juce::String mutexName (const juce::File& folder)
 FolderLock::FolderLock (const juce::File& folder, int timeoutMilliseconds) : mutex (mutexName (folder))
 {
     held = mutex.enter (timeoutMilliseconds);
+    busy = ! held;
 }
 
 FolderLock::~FolderLock()
@@ -75,6 +76,7 @@ FolderLock::FolderLock (const juce::File& folder, int timeoutMilliseconds)
 
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMilliseconds);
     held = lockRecordBefore (descriptor, turnstileRecord, deadline) && lockRecordBefore (descriptor, lockRecord, deadline);
+    busy = ! held;
     setRecordLock (descriptor, turnstileRecord, F_UNLCK);
 }
 

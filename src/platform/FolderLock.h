@@ -22,6 +22,10 @@ public:
 
     bool isHeld() const noexcept { return held; }
 
+    /** True when the lock was not had because another process held it for the whole wait (rather than
+        because the folder's lock file could not be opened). */
+    bool wasBusy() const noexcept { return busy; }
+
 private:
    #if JUCE_WINDOWS
     juce::InterProcessLock mutex;
@@ -29,6 +33,7 @@ private:
     int descriptor = -1;
    #endif
     bool held = false;
+    bool busy = false;
 
     JUCE_DECLARE_NON_COPYABLE (FolderLock)
 };

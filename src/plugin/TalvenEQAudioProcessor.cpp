@@ -6,6 +6,7 @@
 #include "core/ParameterValues.h"
 #include "core/UntrustedXml.h"
 #include "editor/TalvenEQAudioProcessorEditor.h"
+#include "editor/UpdateNotice.h"
 
 namespace talven
 {
@@ -13,6 +14,46 @@ namespace
 {
 const juce::Identifier sessionType { "TalvenState" };
 const juce::Identifier currentProgramId { "currentProgram" };
+using namespace paramTree;
+
+/** Normalised values closer than this are the same setting: far below any step a control or a host
+    makes, and above the rounding of a value's trip through the parameter's range. */
+constexpr float sameSettingTolerance = 1.0e-6f;
+
+/** Whether the parameter still holds the stored value. */
+bool holds (const juce::RangedAudioParameter& parameter, const juce::var& stored)
+{
+    return std::abs (parameter.getValue() - parameter.convertTo0to1 (legalValue (parameter, stored))) <= sameSettingTolerance;
+}
+
+/** The stored value as it was while the parameter holds it, else the parameter's own value: a value the
+    parameter cannot represent exactly would otherwise drift a little with every save and restore. */
+juce::var valueToSave (const juce::RangedAudioParameter& parameter, const juce::var& stored)
+{
+    return holds (parameter, stored) ? stored : juce::var (currentValue (parameter));
+}
+
+/** Keeps, in a new copy of the settings, the values of the previous copy that the parameters still hold. */
+void keepHeldValues (juce::ValueTree& settings, const juce::ValueTree& previous, const juce::AudioProcessorValueTreeState& state)
+{
+    for (auto child : settings)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        const auto id = child[idProperty].toString();
+        const auto before = findParamChild (previous, id);
+        auto* parameter = state.getParameter (id);
+
+        if (parameter != nullptr && before.hasProperty (valueProperty) && holds (*parameter, before[valueProperty]))
+            child.setProperty (valueProperty, before[valueProperty], nullptr);
+    }
+}
+
+bool isParameterValue (const juce::ValueTree& tree, const juce::ValueTree& settings, const juce::Identifier& property)
+{
+    return property == valueProperty && tree.hasType (paramType) && tree.getParent() == settings;
+}
 } // namespace
 
 TalvenEQAudioProcessor::TalvenEQAudioProcessor()
@@ -32,11 +73,24 @@ TalvenEQAudioProcessor::TalvenEQAudioProcessor()
     valueTreeState.state.addListener (this);
 
     abCompare.onStateChanged = [this] { updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true)); };
+    // The settings a slot brings back, not what a session of a later version may have added.
+    abCompare.isSlotProperty = [] (const juce::Identifier& property)
+    {
+        return isPresetSelectionProperty (property) || analyserDisplay::isDisplayProperty (property)
+            || property == UpdateNotice::checkOffProperty || property == UpdateNotice::dismissedProperty;
+    };
     abCompare.resetToCurrent();
+    publishSettings();
+    restoreHandOff->owner = this;
 }
 
 TalvenEQAudioProcessor::~TalvenEQAudioProcessor()
 {
+    {
+        const std::lock_guard<std::mutex> lock (restoreHandOff->lock);
+        restoreHandOff->owner = nullptr;
+    }
+
     valueTreeState.state.removeListener (this);
 
     for (auto* parameter : getParameters())
@@ -289,6 +343,10 @@ void TalvenEQAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, co
     if (tree == valueTreeState.state && isPresetSelectionProperty (property))
         syncPresetSelection();
 
+    // Parameter values are saved from the parameters themselves.
+    if (! isParameterValue (tree, valueTreeState.state, property))
+        publishSettings();
+
     // The value-tree state's timer may write a host thread's program change into the tree before the
     // async update runs; it then starts the program change's own undo step (this change joins it),
     // instead of landing in the user's previous step.
@@ -301,18 +359,84 @@ void TalvenEQAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
 {
     if (tree == valueTreeState.state)
         syncPresetSelection();
+
+    publishSettings();
 }
 
+void TalvenEQAudioProcessor::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { publishSettings(); }
+void TalvenEQAudioProcessor::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { publishSettings(); }
+void TalvenEQAudioProcessor::valueTreeChildOrderChanged (juce::ValueTree&, int, int) { publishSettings(); }
+
 //==============================================================================
+void TalvenEQAudioProcessor::publishSettings()
+{
+    auto settings = valueTreeState.state.createCopy();
+    const juce::ScopedLock sl (sessionLock);
+
+    // A restore the message thread has not adopted yet is newer than anything the tree holds.
+    if (pendingRestore.isValid())
+        return;
+
+    keepHeldValues (settings, publishedSettings, valueTreeState);
+    publishedSettings = settings;
+}
+
+juce::ValueTree TalvenEQAudioProcessor::settingsToSave() const
+{
+    juce::ValueTree published;
+
+    {
+        const juce::ScopedLock sl (sessionLock);
+        published = publishedSettings;
+    }
+
+    // The published tree is never changed once published, so it is copied outside the lock.
+    return withCurrentValues (published);
+}
+
+juce::ValueTree TalvenEQAudioProcessor::withCurrentValues (const juce::ValueTree& settings) const
+{
+    auto copy = settings.createCopy();
+
+    for (auto child : copy)
+        if (child.hasType (paramType))
+            if (auto* parameter = valueTreeState.getParameter (child[idProperty].toString()))
+                child.setProperty (valueProperty, valueToSave (*parameter, child[valueProperty]), nullptr);
+
+    return copy;
+}
+
 void TalvenEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // On the message thread a host thread's restore or program change still queued lands first.
+    if (isOnMessageThread())
+    {
+        adoptPendingRestore();
+        handleUpdateNowIfNeeded();
+    }
+
+    // What a restored session brought beyond our own settings is kept only while the state stays one
+    // that reads back (the writer's escapes can make its text several times longer than it was read).
+    if (! writeSession (destData, false))
+        writeSession (destData, true);
+}
+
+bool TalvenEQAudioProcessor::writeSession (juce::MemoryBlock& destData, bool knownContentOnly)
+{
+    const auto settings = settingsToSave();
+
     juce::ValueTree session (sessionType);
     session.setProperty (currentProgramId, getCurrentProgram(), nullptr);
-    session.appendChild (valueTreeState.copyState(), nullptr);
-    abCompare.writeToState (session);
+    session.appendChild (knownContentOnly ? ABCompare::slotOf (settings, abCompare.isSlotProperty) : settings, nullptr);
+    abCompare.writeToState (session, knownContentOnly);
+
+    destData.reset();
 
     if (const auto xml = session.createXml())
         copyXmlToBinary (*xml, destData);
+
+    // The container adds an eight-byte header and a closing zero to the text.
+    return destData.getSize() <= (size_t) maxStateTextBytes + 9;
 }
 
 void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -323,54 +447,155 @@ void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (xml == nullptr)
         return;
 
-    const juce::ScopedValueSetter<bool> restoring (restoringState, true);
+    juce::ValueTree session (sessionType);
+    RestoredSettings restored;
+
+    if (xml->getTagName().equalsIgnoreCase (sessionType.toString()))
+    {
+        session = treeFromUntrustedXml (*xml);
+        restored = restoreSession (session);
+    }
+    else if (xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
+    {
+        restored = restoreBareParameters (treeFromUntrustedXml (*xml));
+    }
+    else
+    {
+        return;
+    }
 
     // The restored session decides the program: a change still queued from a host thread must not
     // write its selection over it.
     pendingProgram.exchange (-1);
 
-    if (xml->getTagName().equalsIgnoreCase (sessionType.toString()))
-        restoreSession (treeFromUntrustedXml (*xml));
-    else if (xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
-        restoreBareParameters (treeFromUntrustedXml (*xml));
+    applyParameterValues (restored.settings);
+    abCompare.readFromState (session, restored.settings);
 
-    syncPresetSelection();
+    const auto selected = readPresetSelection (restored.settings).program;
+    currentProgram.store (selected >= 0 ? selected : restored.program);
+
+    {
+        const juce::ScopedLock sl (sessionLock);
+        pendingRestore = restored.settings;
+        publishedSettings = restored.settings;
+    }
+
+    // The tree and the undo history belong to the message thread.
+    if (isOnMessageThread())
+    {
+        adoptPendingRestore();
+        return;
+    }
+
+    juce::MessageManager::callAsync ([handOff = std::weak_ptr<RestoreHandOff> (restoreHandOff)]
+    {
+        if (const auto alive = handOff.lock())
+        {
+            const std::lock_guard<std::mutex> lock (alive->lock);
+
+            if (alive->owner != nullptr)
+                alive->owner->adoptPendingRestore();
+        }
+    });
 }
 
-void TalvenEQAudioProcessor::restoreSession (const juce::ValueTree& session)
+TalvenEQAudioProcessor::RestoredSettings TalvenEQAudioProcessor::restoreSession (const juce::ValueTree& session)
 {
-    if (const auto parameters = session.getChildWithName (valueTreeState.state.getType()); parameters.isValid())
-        replaceParameters (parameters);
+    const auto parameters = session.getChildWithName (valueTreeState.state.getType());
+    auto settings = parameters.isValid() ? completeSettings (parameters) : settingsToSave();
 
     // A program we do not have (a damaged session, a later version's) becomes the nearest one we have.
     const auto savedProgram = (int) session.getProperty (currentProgramId, 0);
-    currentProgram.store (juce::jlimit (0, getNumPrograms() - 1, savedProgram));
+    const auto program = juce::jlimit (0, getNumPrograms() - 1, savedProgram);
 
-    if (! hasPresetSelection (valueTreeState.state))
-        writePresetSelection ({ getCurrentProgram(), {} }, valueTreeState.state, nullptr);
+    if (! hasPresetSelection (settings))
+        writePresetSelection ({ program, {} }, settings, nullptr);
 
-    abCompare.readFromState (session);
+    return { settings, program };
 }
 
-void TalvenEQAudioProcessor::restoreBareParameters (const juce::ValueTree& parameters)
+TalvenEQAudioProcessor::RestoredSettings TalvenEQAudioProcessor::restoreBareParameters (const juce::ValueTree& parameters) const
 {
-    replaceParameters (parameters);
-    currentProgram.store (0);
+    auto settings = completeSettings (parameters);
 
-    if (! hasPresetSelection (valueTreeState.state))
-        writePresetSelection ({ 0, {} }, valueTreeState.state, nullptr);
+    if (! hasPresetSelection (settings))
+        writePresetSelection ({ 0, {} }, settings, nullptr);
 
-    abCompare.resetToCurrent();
+    return { settings, 0 };
+}
+
+juce::ValueTree TalvenEQAudioProcessor::completeSettings (const juce::ValueTree& parameters) const
+{
+    // A detached copy under the exact type name, with every value legal for its parameter.
+    juce::ValueTree settings (valueTreeState.state.getType());
+    settings.copyPropertiesAndChildrenFrom (parameters, nullptr);
+    legaliseParameterValues (settings, valueTreeState);
+
+    // A parameter the tree does not mention takes its default, added where and as the value-tree state
+    // would add it (in the order of the IDs), so a restore saves back the same on every thread.
+    auto ids = juce::StringArray (parameterIds().data(), (int) parameterIds().size());
+    ids.sort (false);
+
+    for (const auto& id : ids)
+    {
+        auto* parameter = valueTreeState.getParameter (id);
+        auto child = findParamChild (settings, id);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idProperty, id, nullptr);
+            settings.appendChild (child, nullptr);
+        }
+
+        if (! child.hasProperty (valueProperty))
+            child.setProperty (valueProperty, defaultValue (*parameter), nullptr);
+    }
+
+    return settings;
+}
+
+void TalvenEQAudioProcessor::applyParameterValues (const juce::ValueTree& settings)
+{
+    // Parameters are atomic: this is safe from any thread, and the values hold from here on.
+    for (const auto& id : parameterIds())
+        if (auto* parameter = valueTreeState.getParameter (id))
+            setValueIfChanged (*parameter, legalValue (*parameter, findParamChild (settings, id)[valueProperty]));
+}
+
+void TalvenEQAudioProcessor::adoptPendingRestore()
+{
+    juce::ValueTree settings;
+
+    {
+        const juce::ScopedLock sl (sessionLock);
+        settings = pendingRestore;
+    }
+
+    if (! settings.isValid())
+        return;
+
+    {
+        const juce::ScopedValueSetter<bool> restoring (restoringState, true);
+        // The parameters took the restored values at once; whatever moved them since is newer and stays.
+        replaceParameters (withCurrentValues (settings));
+        syncPresetSelection();
+    }
+
+    {
+        // A host thread may have restored again meanwhile; that restore waits for its own turn.
+        const juce::ScopedLock sl (sessionLock);
+
+        if (pendingRestore == settings)
+            pendingRestore = {};
+    }
+
+    publishSettings();
 }
 
 void TalvenEQAudioProcessor::replaceParameters (const juce::ValueTree& parameters)
 {
-    // A detached copy under the exact type name, with every value legal for its parameter.
-    juce::ValueTree fresh (valueTreeState.state.getType());
-    fresh.copyPropertiesAndChildrenFrom (parameters, nullptr);
-    legaliseParameterValues (fresh, valueTreeState);
-
-    valueTreeState.replaceState (fresh);
+    valueTreeState.replaceState (parameters);
 
     // The parameters may round their new values slightly; writing those back now keeps the
     // value-tree state's timer from recording them as an undo step after the restore.

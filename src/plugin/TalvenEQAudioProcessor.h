@@ -13,6 +13,8 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace talven
 {
@@ -20,8 +22,10 @@ namespace talven
 
     Threads: the constructor, destructor, editor calls, tree listeners and the async update run on the
     message thread. setCurrentProgram may come from any host thread; wherever it comes from, a program
-    change is one undo step of its own ("Preset"). prepareToPlay and processBlock run on the host's
-    audio side and touch only atomics and audio-side objects.
+    change is one undo step of its own ("Preset"). getStateInformation and setStateInformation may come
+    from any thread too: off the message thread they never touch the settings tree or the undo history,
+    which only the message thread changes. prepareToPlay and processBlock run on the host's audio side
+    and touch only atomics and audio-side objects.
 */
 class TalvenEQAudioProcessor : public juce::AudioProcessor,
                                public MeterSource,
@@ -101,13 +105,29 @@ private:
     void handleAsyncUpdate() override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
     void cacheParameterPointers();
     void syncPresetSelection();
     void beginHostProgramStep();
-    void restoreSession (const juce::ValueTree& session);
-    void restoreBareParameters (const juce::ValueTree& parameters);
+    /** What a restore brings: the settings tree, complete and with legal values, and the program. */
+    struct RestoredSettings
+    {
+        juce::ValueTree settings;
+        int program = 0;
+    };
+    RestoredSettings restoreSession (const juce::ValueTree& session);
+    RestoredSettings restoreBareParameters (const juce::ValueTree& parameters) const;
+    juce::ValueTree completeSettings (const juce::ValueTree& parameters) const;
+    void applyParameterValues (const juce::ValueTree& settings);
+    void adoptPendingRestore();
     void replaceParameters (const juce::ValueTree& parameters);
+    void publishSettings();
+    juce::ValueTree settingsToSave() const;
+    bool writeSession (juce::MemoryBlock& destData, bool knownContentOnly);
+    juce::ValueTree withCurrentValues (const juce::ValueTree& settings) const;
     float rawValue (int parameterIndex) const noexcept;
 
     static bool isOnMessageThread();
@@ -121,7 +141,26 @@ private:
     std::array<std::atomic<float>*, numParameters> rawParameterValues {};
     std::atomic<int> currentProgram { 0 };
     std::atomic<int> pendingProgram { -1 };
+    // Message thread only.
     bool restoringState = false;
+
+    // The settings tree as a host thread may save it: a detached copy that the message thread replaces
+    // after each change it makes (parameter values excepted: those are read from the parameters), and
+    // a restore replaces at once. A restore made off the message thread waits in pendingRestore until
+    // the message thread adopts it into the tree; nothing published before may overwrite it meanwhile.
+    juce::ValueTree publishedSettings;
+    juce::ValueTree pendingRestore;
+    juce::CriticalSection sessionLock;
+
+    // Format wrappers may destroy the instance on a host thread while the message thread runs: the
+    // message that adopts a restore reaches the instance only through this, which the destructor
+    // empties while holding its lock, after any adoption already running has finished.
+    struct RestoreHandOff
+    {
+        std::mutex lock;
+        TalvenEQAudioProcessor* owner = nullptr;
+    };
+    std::shared_ptr<RestoreHandOff> restoreHandOff = std::make_shared<RestoreHandOff>();
     // Message thread: the undo step of a host thread's program change has begun and is still open.
     bool hostProgramStepBegun = false;
 

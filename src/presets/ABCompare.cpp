@@ -40,9 +40,24 @@ void ABCompare::notifyStateChanged()
         onStateChanged();
 }
 
+juce::ValueTree ABCompare::slotOf (const juce::ValueTree& settings, const PropertyFilter& keepsProperty)
+{
+    juce::ValueTree slot (settings.getType());
+
+    for (int i = 0; i < settings.getNumProperties(); ++i)
+        if (const auto name = settings.getPropertyName (i); keepsProperty == nullptr || keepsProperty (name))
+            slot.setProperty (name, settings[name], nullptr);
+
+    for (const auto& child : settings)
+        if (child.hasType (paramType))
+            slot.appendChild (child.createCopy(), nullptr);
+
+    return slot;
+}
+
 juce::ValueTree ABCompare::captureCurrentState() const
 {
-    auto capture = valueTreeState.state.createCopy();
+    auto capture = slotOf (valueTreeState.state, isSlotProperty);
 
     for (auto child : capture)
         if (child.hasType (paramType))
@@ -127,24 +142,24 @@ void ABCompare::resetToCurrent()
     setInactiveState (captureCurrentState());
 }
 
-void ABCompare::writeToState (juce::ValueTree& session) const
+void ABCompare::writeToState (juce::ValueTree& session, bool knownContentOnly) const
 {
     session.setProperty (abSlotProperty, getActiveSlot(), nullptr);
 
     juce::ValueTree stored (abInactiveType);
 
     if (const auto slot = getInactiveState(); slot.isValid())
-        stored.appendChild (slot.createCopy(), nullptr);
+        stored.appendChild (knownContentOnly ? slotOf (slot, isSlotProperty) : slot.createCopy(), nullptr);
 
     session.appendChild (stored, nullptr);
 }
 
-void ABCompare::readFromState (const juce::ValueTree& session)
+void ABCompare::readFromState (const juce::ValueTree& session, const juce::ValueTree& restoredSettings)
 {
     activeSlot.store (juce::jlimit (0, 1, (int) session.getProperty (abSlotProperty, 0)), std::memory_order_relaxed);
 
     const auto stored = session.getChildWithName (abInactiveType);
-    auto slot = stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : captureCurrentState();
+    auto slot = stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : slotOf (restoredSettings, isSlotProperty);
 
     if (! hasPresetSelection (slot))
         writePresetSelection ({ PresetSelection::noneKnown, {} }, slot, nullptr);

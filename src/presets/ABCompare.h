@@ -27,8 +27,19 @@ public:
     /** Overwrites the stored slot with the live settings as the undo transaction "A>B". */
     void copyCurrentToOther();
 
-    /** A copy of the live tree whose values are the parameters' exact current values. */
+    /** A copy of the live tree's properties and parameters whose values are the parameters' exact
+        current values. */
     juce::ValueTree captureCurrentState() const;
+
+    /** Which properties of the live tree a slot keeps; empty means all of them. */
+    using PropertyFilter = std::function<bool (const juce::Identifier&)>;
+
+    /** A settings tree as a slot keeps it: the properties the filter keeps and the "PARAM" children,
+        so that whatever else a session brought is not copied into the other slot as well. */
+    static juce::ValueTree slotOf (const juce::ValueTree& settings, const PropertyFilter& keepsProperty);
+
+    /** The properties the slots keep: set once, before any slot is filled (the processor knows them). */
+    PropertyFilter isSlotProperty;
 
     /** Writes a slot's values and preset selection into the live settings (without undo). */
     void applySlotState (const juce::ValueTree& slot);
@@ -42,11 +53,13 @@ public:
     /** The stored slot (invalid until first filled). */
     juce::ValueTree getInactiveState() const;
 
-    /** Adds "abSlot" and "ABInactive" to a session tree. */
-    void writeToState (juce::ValueTree& session) const;
+    /** Adds "abSlot" and "ABInactive" to a session tree; with knownContentOnly the stored slot goes in
+        as slotOf makes it, without whatever else a restored session brought into it. */
+    void writeToState (juce::ValueTree& session, bool knownContentOnly = false) const;
 
-    /** Reads "abSlot" and "ABInactive" from a session tree whose live settings are already restored. */
-    void readFromState (const juce::ValueTree& session);
+    /** Reads "abSlot" and "ABInactive" from a session tree; a session without a stored slot stores the
+        restored live settings. Never touches the live tree, so any thread may restore. */
+    void readFromState (const juce::ValueTree& session, const juce::ValueTree& restoredSettings);
 
     /** Runs after every change of the slots made by the user (not by readFromState or resetToCurrent). */
     std::function<void()> onStateChanged;

@@ -1,12 +1,17 @@
 #include "presets/UserPresetStore.h"
 
 #include "core/ParameterValues.h"
+#include "presets/ABCompare.h"
 #include "core/UntrustedXml.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderLock.h"
+#include "platform/RegularFile.h"
 #include "platform/UserDataFolder.h"
 
+#include <cstring>
+#include <limits>
 #include <optional>
+#include <utility>
 
 namespace talven
 {
@@ -29,28 +34,47 @@ struct PresetFileContent
     juce::ValueTree presets;
 };
 
+/** Temporary files older than this were left by a write that never finished (its process was killed). */
+const juce::RelativeTime staleTemporaryAge = juce::RelativeTime::minutes (1);
+
+using platform::RegularFileContent;
+
 PresetFileContent readPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    const auto content = platform::readRegularFile (file, UserPresetStore::maxFileBytes);
+
+    if (content.status == RegularFileContent::Status::missing)
         return {};
 
-    juce::MemoryBlock bytes;
-
-    if (file.loadFileAsData (bytes))
-        if (auto xml = parseUntrustedXml (bytes.getData(), bytes.getSize()))
+    if (content.status == RegularFileContent::Status::read)
+        if (auto xml = parseUntrustedXml (content.bytes.getData(), content.bytes.getSize()))
             if (auto tree = treeFromUntrustedXml (*xml); tree.hasType (userPresetsType))
                 return { FileState::valid, tree };
 
     return { FileState::damaged, {} };
 }
 
-/** Replaces the backup in one step, so an old backup survives a failed copy. */
-bool backUp (const juce::File& file)
+juce::File backupOf (const juce::File& file)
 {
-    const auto backup = file.getSiblingFile (file.getFileName() + ".bak");
-    juce::TemporaryFile temporary (backup);
+    return file.getSiblingFile (file.getFileName() + ".bak");
+}
 
-    return file.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
+UserPresetStore::Failure failureOf (platform::WriteFailure reason)
+{
+    switch (reason)
+    {
+        case platform::WriteFailure::noSpace:      return UserPresetStore::Failure::diskFull;
+        case platform::WriteFailure::notPermitted: return UserPresetStore::Failure::notPermitted;
+        case platform::WriteFailure::none:
+        case platform::WriteFailure::other:        break;
+    }
+
+    return UserPresetStore::Failure::other;
 }
 
 bool isChild (const juce::ValueTree& child, const juce::Identifier& type,
@@ -114,6 +138,46 @@ void UserPresetStore::rememberStamp (const FileStamp& stamp)
     seenStampIsRecent = (juce::Time::getCurrentTime() - stamp.modified).inMilliseconds() < modificationTimeStepMs;
 }
 
+bool UserPresetStore::backUp (const juce::File& file)
+{
+    const auto damaged = platform::readRegularFile (file, std::numeric_limits<int>::max());
+
+    // A FIFO or a device has no bytes to keep, and the backup is never replaced by a short copy.
+    if (damaged.status != RegularFileContent::Status::read)
+    {
+        lastFailure = Failure::other;
+        return false;
+    }
+
+    const auto backup = backupOf (file);
+
+    // Kept once: a second copy would need room for a third one of the file at once.
+    if (const auto kept = platform::readRegularFile (backup, maxFileBytes);
+        kept.status != RegularFileContent::Status::read || ! sameBytes (kept.bytes, damaged.bytes))
+    {
+        auto reason = platform::WriteFailure::none;
+
+        if (! platform::replaceFileContent (backup, damaged.bytes, &reason))
+        {
+            lastFailure = failureOf (reason);
+            return false;
+        }
+    }
+
+    if (const auto stamp = stampOf (file); ! (stamp == noticedDamagedStamp))
+    {
+        noticedDamagedStamp = stamp;
+        damagedFileNoticePending = true;
+    }
+
+    return true;
+}
+
+bool UserPresetStore::takeDamagedFileNotice()
+{
+    return std::exchange (damagedFileNoticePending, false);
+}
+
 void UserPresetStore::loadFromDisk()
 {
     const auto file = getPresetFile();
@@ -175,18 +239,28 @@ bool UserPresetStore::saveToDisk()
 bool UserPresetStore::writeList (bool fileIsDamaged)
 {
     const auto file = getPresetFile();
+    lastFailure = Failure::other;
 
     if (file == juce::File() || ! file.getParentDirectory().createDirectory())
         return false;
+
+    for (const auto& written : { file, backupOf (file) })
+        platform::removeStaleTemporaryFiles (written, staleTemporaryAge);
 
     // A damaged file is only ever replaced once a copy of it is safe in the backup.
     if (fileIsDamaged && ! backUp (file))
         return false;
 
     const auto xml = presets.createXml();
+    auto reason = platform::WriteFailure::none;
 
-    if (xml == nullptr || ! platform::replaceFileWithXml (file, *xml))
+    if (xml == nullptr || ! platform::replaceFileWithXml (file, *xml, &reason))
+    {
+        lastFailure = failureOf (reason);
         return false;
+    }
+
+    lastFailure = Failure::none;
 
     rememberStamp (stampOf (file));
     unsavedPresets.removeAllChildren (nullptr);
@@ -215,6 +289,10 @@ bool UserPresetStore::changeAndSave (const std::function<bool (juce::ValueTree&)
     const auto locked = lock.has_value() && lock->isHeld();
     // Under the lock the file cannot change between this read and the write.
     const auto fileIsDamaged = locked && refreshAndTellIfDamaged();
+    lastFailure = ! lock.has_value() ? Failure::other
+                : locked             ? Failure::none
+                : lock->wasBusy()    ? Failure::folderBusy
+                                     : Failure::notPermitted; // not even its lock file can be made there
 
     if (! change (presets))
         return false;
@@ -229,8 +307,8 @@ bool UserPresetStore::savePreset (const juce::String& name)
     if (trimmed.isEmpty())
         return false;
 
-    auto parameters = valueTreeState.copyState();
-    parameters.removeAllProperties (nullptr);
+    // The parameters only: what else the settings tree holds (a session's unknown content) is no part of a preset.
+    const auto parameters = ABCompare::slotOf (valueTreeState.copyState(), [] (const juce::Identifier&) { return false; });
 
     juce::ValueTree preset (presetType);
     preset.setProperty (nameProperty, trimmed, nullptr);

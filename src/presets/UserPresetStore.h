@@ -12,8 +12,10 @@ namespace talven
     Every save or delete re-reads the file, changes that list and writes it while holding a lock on
     the folder that every process takes, so presets written meanwhile by another instance or another
     host are kept; the file is replaced in one step through a temporary file (through a symbolic link
-    into its target), so it is never left half written. A file that cannot be read as a preset list
-    is copied to "UserPresets.xml.bak" before anything could replace it, and is otherwise left alone.
+    into its target), so it is never left half written, and keeps its permissions. A file that cannot
+    be read as a preset list (damaged, too large, or not a regular file) is copied to
+    "UserPresets.xml.bak" before anything could replace it, and is otherwise left alone; the copy too
+    replaces the old backup only once it is complete, and is made once per damaged file.
 
     A preset whose save failed stays listed, and is written with the next successful write, until
     forgetUnsavedPresets (the editor closing) drops it; isOnDisk tells such presets apart.
@@ -63,6 +65,16 @@ public:
     /** How long a save or delete waits for another process to finish its own. */
     static constexpr int folderLockTimeoutMs = 5000;
 
+    /** A preset file larger than this is no list of ours (some ten thousand presets) and is not read. */
+    static constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
+
+    /** Why the latest save or delete that returned false failed. */
+    enum class Failure { none, folderBusy, diskFull, notPermitted, other };
+    Failure getLastFailure() const noexcept { return lastFailure; }
+
+    /** True once after a damaged preset file was set aside as the backup, until another damaged file is. */
+    bool takeDamagedFileNotice();
+
 private:
     /** When and how large the file was; equal stamps mean "probably unchanged". */
     struct FileStamp
@@ -87,6 +99,9 @@ private:
     /** Writes this instance's list; a file known to be damaged is first copied to the backup. */
     bool writeList (bool fileIsDamaged);
 
+    /** Keeps a damaged file's bytes in the backup (unless it holds them already); false when it cannot. */
+    bool backUp (const juce::File& file);
+
     void keepUnsavedPresetsListed();
 
     juce::AudioProcessorValueTreeState& valueTreeState;
@@ -94,6 +109,9 @@ private:
     juce::ValueTree unsavedPresets;
     FileStamp seenStamp;
     bool seenStampIsRecent = false;
+    Failure lastFailure = Failure::none;
+    FileStamp noticedDamagedStamp;
+    bool damagedFileNoticePending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserPresetStore)
 };

@@ -11,7 +11,9 @@ namespace
 {
 constexpr int connectionTimeoutMs = 4000;
 constexpr int maxRedirects = 2;
-constexpr int readChunkBytes = 4096;
+// A read returns only once its chunk is full (or the stream ends or the network code gives up on a
+// connection slower than 100 bytes/s), so small chunks let the time limit be checked often.
+constexpr int readChunkBytes = 64;
 
 /** The leading integer of a version part, after optional white space and sign. Saturates instead of
     overflowing, since the text comes from the network. */
@@ -88,6 +90,17 @@ bool isSafeToParse (const juce::String& json)
     return true;
 }
 
+/** Digits and dots only, and short: anything else is no version this maker publishes. */
+bool isPlainVersion (const juce::String& version)
+{
+    return version.length() <= UpdateChecker::maxVersionLength && version.containsOnly ("0123456789.");
+}
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
 juce::String testModeNotes()
 {
     return juce::String::fromUTF8 (u8"・これは表示の確認用です（通信していません）") + "\n"
@@ -115,15 +128,7 @@ UpdateChecker::UpdateChecker (const juce::URL& address)
 UpdateChecker::~UpdateChecker()
 {
     signalThreadShouldExit();
-
-    {
-        // Closing the connection is what unblocks a thread stuck in connect or read.
-        const juce::ScopedLock sl (streamLock);
-
-        if (activeStream != nullptr)
-            activeStream->cancel();
-    }
-
+    cancelActiveStream();
     stopThread (5000);
     activeStream.reset();
 }
@@ -156,9 +161,18 @@ UpdateResult UpdateChecker::getResult() const
     return result;
 }
 
+void UpdateChecker::cancelActiveStream()
+{
+    // Closing the connection is what unblocks a thread stuck in connect or read.
+    const juce::ScopedLock sl (streamLock);
+
+    if (activeStream != nullptr)
+        activeStream->cancel();
+}
+
 void UpdateChecker::run()
 {
-    const auto document = downloadManifest();
+    const auto document = downloadManifest (now() + checkTimeLimitMs);
 
     if (! document.has_value() || threadShouldExit())
         return;
@@ -177,14 +191,14 @@ void UpdateChecker::run()
     }
 }
 
-std::optional<juce::MemoryBlock> UpdateChecker::downloadManifest()
+std::optional<juce::MemoryBlock> UpdateChecker::downloadManifest (double deadline)
 {
     // The framework's network code follows redirects to any scheme, so they are followed here instead.
     auto address = manifestAddress;
 
-    for (int redirects = 0; ! threadShouldExit(); ++redirects)
+    for (int redirects = 0; ! threadShouldExit() && now() < deadline; ++redirects)
     {
-        auto reply = request (address);
+        auto reply = request (address, deadline);
 
         if (! reply.redirect.has_value())
             return std::move (reply.document);
@@ -198,10 +212,12 @@ std::optional<juce::MemoryBlock> UpdateChecker::downloadManifest()
     return std::nullopt;
 }
 
-UpdateChecker::Reply UpdateChecker::request (const juce::URL& address)
+UpdateChecker::Reply UpdateChecker::request (const juce::URL& address, double deadline)
 {
+    // A connection may not outlast what is left of the whole check.
+    const auto timeout = juce::jlimit (1, connectionTimeoutMs, (int) (deadline - now()));
     auto newRequest = std::make_unique<juce::WebInputStream> (address, false);
-    newRequest->withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
+    newRequest->withConnectionTimeout (timeout).withNumRedirectsToFollow (0);
 
     juce::WebInputStream* stream = nullptr;
 
@@ -210,7 +226,7 @@ UpdateChecker::Reply UpdateChecker::request (const juce::URL& address)
         // has already asked the thread to exit before the request is made visible.
         const juce::ScopedLock sl (streamLock);
 
-        if (threadShouldExit())
+        if (threadShouldExit() || now() >= deadline)
             return {};
 
         activeStream = std::move (newRequest);
@@ -225,7 +241,7 @@ UpdateChecker::Reply UpdateChecker::request (const juce::URL& address)
 
         // An error page is refused by its status even when its body happens to look like a manifest.
         if (isSuccessStatus (status))
-            reply.document = readWhole (*stream);
+            reply.document = readWhole (*stream, deadline);
         else if (isRedirectStatus (status))
             reply.redirect = redirectTarget (address, stream->getResponseHeaders().getValue ("Location", {}));
     }
@@ -255,13 +271,17 @@ std::optional<juce::URL> UpdateChecker::redirectTarget (const juce::URL& from, c
     return url;
 }
 
-std::optional<juce::MemoryBlock> UpdateChecker::readWhole (juce::WebInputStream& stream)
+std::optional<juce::MemoryBlock> UpdateChecker::readWhole (juce::WebInputStream& stream, double deadline)
 {
     juce::MemoryBlock bytes;
     char chunk[readChunkBytes];
 
     while (! threadShouldExit() && ! stream.isExhausted() && bytes.getSize() < maxManifestBytes)
     {
+        // A server that sends a trickle keeps every read short but could hold the thread for minutes.
+        if (now() >= deadline)
+            return std::nullopt;
+
         const auto numRead = stream.read (chunk, (int) sizeof (chunk));
 
         if (numRead <= 0)
@@ -270,9 +290,9 @@ std::optional<juce::MemoryBlock> UpdateChecker::readWhole (juce::WebInputStream&
         bytes.append (chunk, (size_t) numRead);
     }
 
-    // A document cut at the limit is refused as a whole: a cut that happens to leave valid JSON
-    // (trailing padding, say) must not be taken as the manifest.
-    if (bytes.getSize() >= maxManifestBytes)
+    // A document cut at the limit or by the time limit is refused as a whole: a cut that happens to
+    // leave valid JSON (trailing padding, say) must not be taken as the manifest.
+    if (bytes.getSize() >= maxManifestBytes || now() >= deadline)
         return std::nullopt;
 
     return bytes;
@@ -317,7 +337,7 @@ UpdateResult UpdateChecker::parseManifest (const juce::String& text, const juce:
 
     const auto version = textOf (edition.getProperty ("version", {}));
 
-    if (version.isEmpty() || ! isNewerVersion (version, currentVersion))
+    if (version.isEmpty() || ! isPlainVersion (version) || ! isNewerVersion (version, currentVersion))
         return {};
 
     return { true, version, textOf (edition.getProperty ("url", {})), textOf (edition.getProperty ("notes", {})) };

@@ -35,6 +35,12 @@ public:
     /** Manifest documents at or above this size are not read to their end and give no answer. */
     static constexpr size_t maxManifestBytes = 65536;
 
+    /** The whole check (redirects, connections and reading) gives up after this long. */
+    static constexpr int checkTimeLimitMs = 10000;
+
+    /** The longest version text a manifest may name; it is shown to the user and kept in the session. */
+    static constexpr int maxVersionLength = 32;
+
     /** Does not start anything; the address is only replaced by tests. */
     explicit UpdateChecker (const juce::URL& manifestAddress = juce::URL (links::updateManifest));
 
@@ -60,7 +66,8 @@ public:
     static std::optional<juce::URL> redirectTarget (const juce::URL& from, const juce::String& location);
 
     /** The answer a manifest document gives for a product's free edition against the running version;
-        empty for anything that is not a well-formed, supported manifest naming a newer version. */
+        empty for anything that is not a well-formed, supported manifest naming a newer version of at
+        most maxVersionLength digits and dots. */
     static UpdateResult parseManifest (const juce::String& text, const juce::String& product,
                                        const juce::String& currentVersion);
 
@@ -68,9 +75,10 @@ private:
     void run() override;
 
     void answerFromTestVersion (const juce::String& testVersion);
+    void cancelActiveStream();
 
     /** The whole manifest document, or nothing when it could not be read completely. */
-    std::optional<juce::MemoryBlock> downloadManifest();
+    std::optional<juce::MemoryBlock> downloadManifest (double deadline);
 
     /** One request without redirects: the document, the address a permitted redirect leads to, or neither. */
     struct Reply
@@ -78,8 +86,8 @@ private:
         std::optional<juce::MemoryBlock> document;
         std::optional<juce::URL> redirect;
     };
-    Reply request (const juce::URL& address);
-    std::optional<juce::MemoryBlock> readWhole (juce::WebInputStream& stream);
+    Reply request (const juce::URL& address, double deadline);
+    std::optional<juce::MemoryBlock> readWhole (juce::WebInputStream& stream, double deadline);
 
     const juce::URL manifestAddress;
     juce::CriticalSection resultLock;

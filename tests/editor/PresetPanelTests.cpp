@@ -470,6 +470,27 @@ TEST_F (PresetPanelTest, DeleteDoesNothingWhenThePanelIsGoneBeforeItsTurn)
     EXPECT_EQ (presetsChanged, 0);
 }
 
+TEST_F (PresetPanelTest, ADamagedPresetFileSetAsideIsReportedOnce)
+{
+    // One bare "&" from a hand edit: the file does not read; the save keeps it as the backup first.
+    ASSERT_TRUE (userData.dataFolder().createDirectory());
+    ASSERT_TRUE (userData.presetFile().replaceWithText (R"(<UserPresets><Preset name="Bass & Drums"/></UserPresets>)"));
+    ASSERT_TRUE (processor->presetStore.savePreset ("Fresh"));
+    ASSERT_TRUE (userData.backupFile().existsAsFile());
+
+    panel->showPanel();
+    ASSERT_TRUE (pumpMessagesUntil ([] { return shownAlert() != nullptr; }));
+    EXPECT_EQ (shownAlert()->getName(), PresetPanel::damagedFileTitle);
+    EXPECT_EQ (shownAlert()->getDescription(), PresetPanel::damagedFileTitle + ". " + PresetPanel::damagedFileMessage);
+    shownAlert()->exitModalState (0);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return shownAlert() == nullptr; }));
+
+    panel->setVisible (false);
+    panel->showPanel();
+    pumpMessages (50);
+    EXPECT_EQ (shownAlert(), nullptr) << "told once";
+}
+
 TEST_F (PresetPanelTest, DeleteThatCannotBeWrittenShowsTheErrorBox)
 {
     ASSERT_TRUE (processor->presetStore.savePreset ("A"));

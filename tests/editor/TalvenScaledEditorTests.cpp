@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace talven
 {
 namespace
@@ -176,6 +178,21 @@ TEST_F (ScaledEditorTest, savedScaleIsUsedOnlyWhenValid)
         TestEditor editor (processor);
         EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (972, 540));
     }
+
+    // A FIFO (whose size reads as 0, and whose reading would wait for a writer) and a link to a device
+    // that never ends: refused at once.
+    ASSERT_TRUE (windowFile().deleteFile());
+    ASSERT_EQ (mkfifo (windowFile().getFullPathName().toRawUTF8(), 0644), 0);
+    {
+        TestEditor editor (processor);
+        EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (972, 540));
+    }
+
+    ASSERT_TRUE (windowFile().deleteFile());
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (windowFile(), false));
+    TestEditor editor (processor);
+    EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (972, 540));
+    ASSERT_TRUE (windowFile().deleteFile());
 }
 
 TEST (ScaledEditorSizing, initialSizeIsCappedToTheScreen)

@@ -9,6 +9,8 @@
  #include "support/AllocationCounter.h"
 #endif
 
+#include <thread>
+
 namespace
 {
 juce::File bundleFromEnvironment (const char* name)
@@ -145,6 +147,19 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
 };
 
 bool isVst3 (const char* variable) { return juce::String (variable).contains ("VST3"); }
+
+/** The plug-in's own state inside the state JUCE's VST3 host keeps, as text, to show what differs. */
+std::string describeState (const juce::MemoryBlock& state)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock bytes;
+
+    if (component == nullptr || ! bytes.fromBase64Encoding (component->getAllSubText()) || bytes.getSize() <= 8)
+        return "(no plug-in state)";
+
+    return std::string (static_cast<const char*> (bytes.getData()) + 8, bytes.getSize() - 8);
+}
 } // namespace
 
 TEST_P (HostedPlugin, IdentityBusesAndLayouts)
@@ -443,6 +458,89 @@ TEST_P (HostedPlugin, SavedStateRestoresIntoANewInstance)
     EXPECT_TRUE (talven::test::pumpMessagesUntil ([&] { return std::abs (measureGainDb (500.0) - cutDb) < 0.1; }, 3000))
         << measureGainDb (500.0) << " vs " << cutDb;
     EXPECT_NEAR (measureGainDb (1000.0), boostedDb, 0.1);
+}
+
+// A validator's checks, replayed many times: automation from an audio thread (gestures, values, blocks of
+// 32 samples); a state saved, random values, the state restored; then once more, where every value must
+// come back and the state saved again must equal the one restored. On Linux the VST3 runs its own message
+// thread, so the host's calls arrive off it, as from a host's worker thread.
+TEST_P (HostedPlugin, AStateRestoredAfterAutomationWinsOverEverythingBeforeIt)
+{
+    if (! isVst3 (GetParam()))
+        GTEST_SKIP() << "replays a VST3 validator's sequence";
+
+    juce::Random random (0x12ddb53);
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+
+    for (auto* p : instance->getParameters())
+        if (! isWrapperParameter (p->getName (100)))
+            parameters.add (p);
+
+    const auto setRandomValues = [&]
+    {
+        for (auto* p : parameters)
+            p->setValue (random.nextFloat());
+    };
+
+    const auto saveState = [&]
+    {
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        return state;
+    };
+
+    for (int round = 0; round < 40; ++round)
+    {
+        std::thread audio ([&, seed = random.nextInt64()]
+        {
+            juce::Random audioRandom (seed);
+            juce::AudioBuffer<float> buffer (2, 32);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; block < 64; ++block)
+            {
+                for (int i = 0; i < 10; ++i)
+                {
+                    auto* p = parameters[audioRandom.nextInt (parameters.size())];
+                    p->beginChangeGesture();
+                    p->setValue (audioRandom.nextFloat());
+                    p->endChangeGesture();
+                }
+
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < 32; ++i)
+                        buffer.setSample (channel, i, audioRandom.nextFloat() * 0.5f - 0.25f);
+
+                instance->processBlock (buffer, midi);
+
+                // As a real audio thread, not faster: the plug-in's own threads run in between.
+                juce::Thread::sleep (audioRandom.nextInt (2));
+            }
+        });
+        audio.join();
+        talven::test::pumpMessages (random.nextInt (30));
+
+        const auto first = saveState();
+        setRandomValues();
+        instance->setStateInformation (first.getData(), (int) first.getSize());
+        talven::test::pumpMessages (random.nextInt (30));
+
+        const auto saved = saveState();
+        juce::Array<float> expected;
+        for (auto* p : parameters)
+            expected.add (p->getValue());
+
+        setRandomValues();
+        instance->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (int i = 0; i < parameters.size(); ++i)
+            ASSERT_NEAR (parameters[i]->getValue(), expected[i], 1.0e-4f)
+                << parameters[i]->getName (100) << " not restored in round " << round;
+
+        const auto again = saveState();
+        ASSERT_EQ (again, saved) << "the state saved after the restore differs, round " << round << ":\n"
+                                 << describeState (again) << "\nwas\n" << describeState (saved);
+    }
 }
 
 // A host that offers an LV2 parameter's scale points (a menu of labels) sends the chosen point's

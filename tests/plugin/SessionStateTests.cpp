@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ParameterValues.h"
+#include "core/UntrustedXml.h"
 #include "plugin/TalvenEQAudioProcessor.h"
 #include "presets/PresetSelection.h"
 #include "support/MessagePump.h"
@@ -25,6 +26,12 @@ juce::MemoryBlock blobOf (const juce::String& xmlText)
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), blob);
     return blob;
+}
+
+/** The XML text inside a state container. */
+juce::String textOf (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
 }
 
 juce::MemoryBlock rawBlob (juce::uint32 magic, juce::int32 length, const std::string& text)
@@ -256,6 +263,52 @@ TEST_F (SessionStateTest, malformedBlobsChangeNothingAndTellTheHostNothing)
     EXPECT_FLOAT_EQ (valueOf (*processor, "band3_gain"), 0.0f);
 }
 
+TEST_F (SessionStateTest, statesBeyondTheLimitsAreIgnoredWhole)
+{
+    setValue (*processor, "band3_gain", 2.0f);
+    const auto before = save (*processor);
+
+    const auto session = [] (const juce::String& attributes, const juce::String& content)
+    {
+        return "<TalvenState currentProgram=\"4\"><PARAMETERS" + attributes + "><PARAM id=\"band3_gain\" value=\"-6\"/>"
+             + content + "</PARAMETERS></TalvenState>";
+    };
+
+    juce::String wide;
+    for (int i = 0; i < maxXmlAttributesPerElement + 1; ++i)
+        wide << " a" << i << "=\"1\"";
+
+    const auto padding = juce::String::repeatedString (" ", maxStateTextBytes);
+    const auto justFits = session ({}, juce::String::repeatedString (" ", maxStateTextBytes - session ({}, {}).length()));
+
+    for (const auto& text : { session (wide, {}), session ({}, padding) })
+    {
+        restore (rawBlob (0x21324356, (juce::int32) text.length(), text.toStdString()));
+        EXPECT_EQ (textOf (save (*processor)), textOf (before)) << text.substring (0, 60);
+    }
+
+    restore (rawBlob (0x21324356, (juce::int32) justFits.length(), justFits.toStdString()));
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band3_gain"), -6.0f) << "a state right at the limit is read";
+}
+
+TEST_F (SessionStateTest, aSavedStateAlwaysReadsBackEvenWhenUnknownContentGrowsOnWriting)
+{
+    // Read as 40 KB; written with every ">" escaped it would be four times that, beyond what a restore reads.
+    const auto text = R"(<TalvenState currentProgram="3"><PARAMETERS presetProgram="3"><Extra note=")"
+                    + juce::String::repeatedString (">", 40000) + R"("/><PARAM id="band1_gain" value="-5"/></PARAMETERS></TalvenState>)";
+    restore (rawBlob (0x21324356, (juce::int32) text.length(), text.toStdString()));
+    ASSERT_FLOAT_EQ (valueOf (*processor, "band1_gain"), -5.0f);
+
+    const auto saved = save (*processor);
+    EXPECT_LE (saved.getSize(), (size_t) maxStateTextBytes + 9);
+    EXPECT_FALSE (textOf (saved).contains ("<Extra")) << "dropped rather than make the state unreadable";
+
+    TalvenEQAudioProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FLOAT_EQ (valueOf (fresh, "band1_gain"), -5.0f);
+    EXPECT_EQ (fresh.getCurrentProgram(), 3);
+}
+
 TEST_F (SessionStateTest, aRestoreLeavesNothingToUndo)
 {
     const auto blob = save (*processor);
@@ -271,6 +324,48 @@ TEST_F (SessionStateTest, aRestoreLeavesNothingToUndo)
 
     talven::test::pumpMessages (300); // the value-tree state's timer must not record anything afterwards
     EXPECT_FALSE (processor->undoManager.canUndo());
+}
+
+TEST_F (SessionStateTest, valuesAParameterCannotHoldExactlyAreSavedBackAsRestored)
+{
+    // 915.975341796875 Hz passes through the skewed range as 915.97509765625 Hz.
+    const auto text = juce::String (R"(<TalvenState currentProgram="0" abSlot="0"><PARAMETERS presetUser="" presetProgram="0">)")
+                    + R"(<PARAM id="band2_freq" value="915.975341796875"/></PARAMETERS><ABInactive/></TalvenState>)";
+    restore (blobOf (text));
+
+    const auto saved = save (*processor);
+    const juce::String savedText (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+    EXPECT_TRUE (savedText.contains (R"(<PARAM id="band2_freq" value="915.975341796875"/>)")) << savedText;
+
+    setValue (*processor, "band2_freq", 2000.0f);
+    const auto live = juce::String (static_cast<const char*> (save (*processor).getData()) + 8)
+                          .fromFirstOccurrenceOf ("band2_freq", false, false).upToFirstOccurrenceOf ("/>", false, false);
+    EXPECT_FALSE (live.contains ("915.97")) << "a moved parameter saves its new value: " << live;
+}
+
+TEST_F (SessionStateTest, unknownContentOfASessionIsKeptOnceNotCopiedIntoTheOtherSlotOrAPreset)
+{
+    restore (blobOf (R"(<TalvenState currentProgram="0" abSlot="0"><PARAMETERS presetProgram="0" laterSetting="7"><Extra note="later version"/>)"
+                     R"(<PARAM id="band1_gain" value="2.0"/></PARAMETERS></TalvenState>)"));
+
+    const auto once = [] (const juce::MemoryBlock& blob)
+    {
+        const juce::String text (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
+
+        for (const auto* unknown : { "<Extra", "laterSetting=" })
+            if (text.indexOf (unknown) < 0 || text.indexOf (unknown) != text.lastIndexOf (unknown))
+                return false;
+
+        return true;
+    };
+
+    EXPECT_TRUE (once (save (*processor))) << "kept in the live settings, not in the stored slot";
+    processor->abCompare.copyCurrentToOther();
+    EXPECT_TRUE (once (save (*processor)));
+
+    ASSERT_TRUE (processor->presetStore.savePreset ("Plain"));
+    const auto presetFile = talven::UserPresetStore::getPresetFile().loadFileAsString();
+    EXPECT_FALSE (presetFile.contains ("Extra") || presetFile.contains ("laterSetting")) << presetFile;
 }
 
 //==============================================================================

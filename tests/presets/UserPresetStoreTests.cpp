@@ -4,11 +4,17 @@
 
 #include "support/ScopedEnvironmentVariable.h"
 
+#include "core/UntrustedXml.h"
+#include "platform/FolderLock.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 namespace talven
 {
@@ -60,6 +66,42 @@ private:
     rlimit saved {};
     void (*previousHandler) (int) = nullptr;
 };
+
+/** A small file system of its own (tmpfs) mounted on a folder for its lifetime, to fill up or make
+    read-only; needs the right to mount (root), and tells when it was not given. */
+class ScopedSmallDisk
+{
+public:
+    ScopedSmallDisk (const juce::File& folder, int kilobytes) : path (folder.getFullPathName().toStdString())
+    {
+        folder.createDirectory();
+        mounted = mount ("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + std::to_string (kilobytes) + "k").c_str()) == 0;
+    }
+
+    ~ScopedSmallDisk()
+    {
+        if (mounted)
+            umount2 (path.c_str(), MNT_DETACH);
+    }
+
+    bool isMounted() const { return mounted; }
+
+    bool makeReadOnly() const
+    {
+        return mount ("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::string path;
+    bool mounted = false;
+};
+
+mode_t modeOf (const juce::File& file)
+{
+    struct stat info {};
+    stat (file.getFullPathName().toRawUTF8(), &info);
+    return info.st_mode & 07777;
+}
 
 /** A file's exact bytes (as a std::string: JUCE's MemoryBlock comparison misbehaves on empty blocks). */
 std::string bytesOf (const juce::File& file)
@@ -363,6 +405,7 @@ const char* const pinnedPresetFile =
     "</UserPresets>\r\n";
 
 const juce::String umlautName = juce::String::fromUTF8 ("\xc3\x84rger & Co");
+const char* const pinnedPresetFileHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<UserPresets>\r\n";
 } // namespace
 
 TEST_F (UserPresetStoreTest, aPinnedPresetFileLoadsToKnownValuesAndIsRewrittenUnchanged)
@@ -497,6 +540,167 @@ TEST_F (UserPresetStoreTest, aLinkedPresetFileIsWrittenThroughTheLink)
 }
 
 //==============================================================================
+namespace
+{
+/** A list of presets with one bare "&" in a name, as a hand edit leaves it: unreadable as XML. */
+std::string damagedListOf (int presets)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<UserPresets>\r\n";
+
+    for (int i = 0; i < presets; ++i)
+    {
+        text += "  <Preset name=\"" + std::string (i == 3 ? "Bass & Drums" : "Preset " + std::to_string (i)) + "\">\r\n    <PARAMETERS>\r\n";
+
+        for (int p = 0; p < 20; ++p)
+            text += "      <PARAM id=\"param" + std::to_string (p) + "\" value=\"1.0\"/>\r\n";
+
+        text += "    </PARAMETERS>\r\n  </Preset>\r\n";
+    }
+
+    return text + "</UserPresets>\r\n";
+}
+} // namespace
+
+TEST_F (UserPresetStoreTest, aDamagedFileOnANearlyFullDiskIsKeptWholeOnceAndTheUserToldOnce)
+{
+    const ScopedSmallDisk disk (userFolder.dataFolder(), 64);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << "no right to mount a small file system here";
+
+    // Six 4 KB pages: the file and one copy fit beside the new list, a third copy does not.
+    const auto original = damagedListOf (26);
+    ASSERT_GT (original.size(), 20480u);
+    ASSERT_LE (original.size(), 24576u);
+    writePresetBytes (original);
+
+    processor = anotherInstance(); // keeps the damaged file in the backup; a second copy would not fit
+    EXPECT_TRUE (store().takeDamagedFileNotice());
+    EXPECT_FALSE (store().takeDamagedFileNotice()) << "told once";
+
+    ASSERT_TRUE (store().savePreset ("New"));
+    EXPECT_EQ (bytesOf (userFolder.backupFile()), original) << "all 26 presets are in the backup";
+    EXPECT_FALSE (store().takeDamagedFileNotice()) << "the same damaged file, not told again";
+    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "New" }));
+}
+
+TEST_F (UserPresetStoreTest, aSaveOntoADamagedFileFailsUntilItsBackupIsCompleteAndAGoodBackupStays)
+{
+    const auto oldBackup = damagedListOf (6);
+    const auto damaged = damagedListOf (20);
+    writePresetBytes (damaged);
+    ASSERT_TRUE (userFolder.backupFile().replaceWithData (oldBackup.data(), oldBackup.size()));
+
+    {
+        // The backup of the new damaged file does not fit: nothing may replace the old backup or the file.
+        const ScopedFileSizeLimit diskFull (8192);
+        processor = anotherInstance();
+        EXPECT_FALSE (store().savePreset ("New"));
+        EXPECT_FALSE (store().takeDamagedFileNotice()) << "nothing was set aside";
+    }
+
+    EXPECT_EQ (bytesOf (userFolder.backupFile()), oldBackup);
+    EXPECT_EQ (bytesOf (userFolder.presetFile()), damaged);
+    EXPECT_EQ (dataFilesIn (userFolder.dataFolder()), 2) << "no temporary files left";
+
+    ASSERT_TRUE (store().savePreset ("Later"));
+    EXPECT_EQ (bytesOf (userFolder.backupFile()), damaged);
+    EXPECT_TRUE (store().takeDamagedFileNotice());
+    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "New", "Later" }));
+}
+
+TEST_F (UserPresetStoreTest, namesThatAreNotRegularFilesAreRefusedAtOnceAndNeverWritten)
+{
+    ASSERT_TRUE (userFolder.dataFolder().createDirectory());
+    const auto file = userFolder.presetFile();
+
+    ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
+    processor = anotherInstance(); // reading a FIFO without a writer would wait for ever
+    EXPECT_TRUE (store().getPresetNames().isEmpty());
+    EXPECT_FALSE (store().savePreset ("New")) << "nothing can be kept of it, so it is not replaced";
+    struct stat info {};
+    ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, false));
+    processor = anotherInstance(); // reading a device would never end
+    EXPECT_TRUE (store().getPresetNames().isEmpty());
+    EXPECT_FALSE (store().savePreset ("New"));
+    EXPECT_TRUE (juce::File ("/dev/zero").exists());
+    EXPECT_TRUE (file.isSymbolicLink()) << "the link is left alone";
+}
+
+TEST_F (UserPresetStoreTest, documentsBeyondTheLimitsAreDamagedAndBackedUp)
+{
+    std::string wide = "<UserPresets><Preset name=\"x\"";
+    for (int i = 0; i < maxXmlAttributesPerElement; ++i)
+        wide += " a" + std::to_string (i) + "=\"1\"";
+    wide += "/></UserPresets>";
+
+    std::string many = "<UserPresets>";
+    for (int i = 0; i < maxXmlElements; ++i)
+        many += "<x/>";
+    many += "</UserPresets>";
+
+    auto large = std::string (pinnedPresetFileHead) + std::string ((size_t) UserPresetStore::maxFileBytes, ' ') + "</UserPresets>";
+
+    for (const auto* content : { &wide, &many, &large })
+    {
+        SCOPED_TRACE (content->substr (0, 40));
+        writePresetBytes (*content);
+        processor = anotherInstance();
+        EXPECT_TRUE (store().getPresetNames().isEmpty());
+        EXPECT_EQ (userFolder.backupFile().getSize(), (juce::int64) content->size());
+        EXPECT_TRUE (store().takeDamagedFileNotice());
+    }
+}
+
+TEST_F (UserPresetStoreTest, aSaveKeepsTheFilesPermissionsAndClearsTemporaryFilesLeftByKilledWrites)
+{
+    ASSERT_TRUE (store().savePreset ("First"));
+    ASSERT_EQ (chmod (userFolder.presetFile().getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto stale = userFolder.dataFolder().getChildFile ("UserPresets_temp1a2b3c.xml");
+    const auto staleBackup = userFolder.dataFolder().getChildFile ("UserPresets.xml_temp4d5e.bak");
+    const auto fresh = userFolder.dataFolder().getChildFile ("UserPresets_temp9f8e.xml");
+
+    for (const auto& leftOver : { stale, staleBackup, fresh })
+        ASSERT_TRUE (leftOver.replaceWithText ("<UserPresets>"));
+
+    for (const auto& old : { stale, staleBackup })
+        ASSERT_TRUE (old.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (2)));
+
+    ASSERT_TRUE (store().savePreset ("Second"));
+
+    EXPECT_EQ (modeOf (userFolder.presetFile()), (mode_t) 0600);
+    EXPECT_FALSE (stale.exists());
+    EXPECT_FALSE (staleBackup.exists());
+    EXPECT_TRUE (fresh.exists()) << "a write under way in another process is left alone";
+}
+
+TEST_F (UserPresetStoreTest, aFailedSaveTellsAFullDiskFromAFolderThatMayNotBeWritten)
+{
+    ASSERT_TRUE (store().savePreset ("First"));
+    const ScopedSmallDisk disk (userFolder.dataFolder(), 16);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << "no right to mount a small file system here";
+
+    processor = anotherInstance();
+    const std::string filler (20000, 'x');
+    userFolder.dataFolder().getChildFile ("filler").replaceWithData (filler.data(), filler.size());
+
+    EXPECT_FALSE (store().savePreset ("Second"));
+    EXPECT_EQ (store().getLastFailure(), UserPresetStore::Failure::diskFull);
+
+    ASSERT_TRUE (userFolder.dataFolder().getChildFile ("filler").deleteFile());
+    ASSERT_TRUE (disk.makeReadOnly());
+    EXPECT_FALSE (store().savePreset ("Third"));
+    EXPECT_EQ (store().getLastFailure(), UserPresetStore::Failure::notPermitted);
+}
+
+//==============================================================================
 // Two processes saving into one folder at the same moment. The test binary runs itself twice with a
 // filter that selects only PresetSavingProcess, which does nothing unless the variables below are set.
 namespace
@@ -529,6 +733,46 @@ TEST (PresetSavingProcess, savesItsShareOfPresets)
 
     for (int i = 0; i < presetsPerProcess; ++i)
         ASSERT_TRUE (processor.presetStore.savePreset (juce::String (prefix) + " " + juce::String (i))) << i;
+}
+
+// Holds the preset folder's lock in a process of its own until told to let go.
+TEST (PresetLockHoldingProcess, holdsTheFolderLock)
+{
+    if (std::getenv ("TALVEN_HOLD_PRESET_LOCK") == nullptr)
+        GTEST_SKIP() << "runs only as a child of aSaveWhileAnotherProcessHoldsTheFolderSaysSo";
+
+    const platform::FolderLock lock (UserPresetStore::getPresetFile().getParentDirectory(), 0);
+    ASSERT_TRUE (lock.isHeld());
+    ASSERT_TRUE (readyMarker ("holder").create());
+
+    for (int wait = 0; ! readyMarker ("release").exists(); ++wait)
+    {
+        ASSERT_LT (wait, 60000) << "never told to let go";
+        juce::Thread::sleep (1);
+    }
+}
+
+TEST_F (UserPresetStoreTest, aSaveWhileAnotherProcessHoldsTheFolderSaysSo)
+{
+    ASSERT_TRUE (userFolder.dataFolder().createDirectory());
+    const talven::test::ScopedEnvironmentVariable role ("TALVEN_HOLD_PRESET_LOCK", "1");
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                   "--gtest_filter=PresetLockHoldingProcess.*" }));
+
+    for (int wait = 0; ! readyMarker ("holder").exists(); ++wait)
+    {
+        ASSERT_LT (wait, 60000) << holder.readAllProcessOutput();
+        juce::Thread::sleep (1);
+    }
+
+    EXPECT_FALSE (store().savePreset ("Waiting")); // gives up after the lock's time-out
+    EXPECT_EQ (store().getLastFailure(), UserPresetStore::Failure::folderBusy);
+
+    ASSERT_TRUE (readyMarker ("release").create());
+    EXPECT_EQ (holder.waitForProcessToFinish (60000) ? holder.getExitCode() : 1u, 0u);
+    EXPECT_TRUE (store().savePreset ("Later"));
+    EXPECT_EQ (store().getLastFailure(), UserPresetStore::Failure::none);
 }
 
 TEST_F (UserPresetStoreTest, twoProcessesSavingAtOnceLoseNothing)

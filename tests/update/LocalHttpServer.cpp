@@ -64,7 +64,27 @@ void LocalHttpServer::answer (std::unique_ptr<juce::StreamingSocket> client)
                     + "Connection: close\r\n" + reply.extraHeaders + "\r\n";
 
     client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
-    client->write (reply.body.getData(), (int) reply.body.getSize());
+
+    if (reply.trickleBytesPerSecond > 0)
+        trickle (*client, reply.body, reply.trickleBytesPerSecond);
+    else
+        client->write (reply.body.getData(), (int) reply.body.getSize());
+}
+
+void LocalHttpServer::trickle (juce::StreamingSocket& client, const juce::MemoryBlock& body, int bytesPerSecond)
+{
+    constexpr int stepsPerSecond = 10;
+    const auto step = (size_t) juce::jmax (1, bytesPerSecond / stepsPerSecond);
+
+    for (size_t sent = 0; sent < body.getSize() && ! threadShouldExit(); sent += step)
+    {
+        const auto size = juce::jmin (step, body.getSize() - sent);
+
+        if (client.write (static_cast<const char*> (body.getData()) + sent, (int) size) != (int) size)
+            return;
+
+        juce::Thread::sleep (1000 / stepsPerSecond);
+    }
 }
 
 juce::String LocalHttpServer::readRequestPath (juce::StreamingSocket& client)

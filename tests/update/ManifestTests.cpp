@@ -99,6 +99,24 @@ TEST (ParseManifest, refusesHostileDocumentsWithoutParsingThem)
     EXPECT_TRUE (answer.notes.startsWith ("[[[[")) << answer.notes;
 }
 
+TEST (ParseManifest, takesOnlyShortVersionsOfDigitsAndDots)
+{
+    const auto withVersion = [] (const juce::String& version)
+    {
+        return parse (R"({"eq":{"free":{"version":")" + version + R"("}}})").hasUpdate;
+    };
+
+    const auto longest = "20" + juce::String::repeatedString (".0", 15);
+    ASSERT_EQ (longest.length(), UpdateChecker::maxVersionLength);
+    EXPECT_TRUE (withVersion (longest));
+
+    // Shown to the user and kept in the session when skipped: anything else is refused.
+    for (const auto& version : { longest + "0", juce::String::repeatedString ("9", 60000), juce::String ("1.0.5-beta"),
+                                 juce::String ("1.0.5 "), juce::String (" 1.0.5"), juce::String ("1,0,5"),
+                                 juce::String::fromUTF8 (u8"１.0.5"), juce::String ("2.0\n") })
+        EXPECT_FALSE (withVersion (version)) << version.substring (0, 40);
+}
+
 TEST (ParseManifest, readsScalarsAsTextAndStructuresAsEmpty)
 {
     const auto answer = parse (R"({"eq":{"free":{"version":2,"url":{"href":"https://x"},"notes":["a"]}}})");

@@ -97,6 +97,19 @@ TEST_F (UpdateCheckerOverHttp, givesUpOnAServerThatNeverAnswers)
     EXPECT_TRUE (answer.version.isEmpty());
 }
 
+TEST_F (UpdateCheckerOverHttp, givesUpOnAServerThatSendsATrickle)
+{
+    // Fast enough for the network code's own low-speed limit; the whole manifest would take five minutes.
+    auto reply = LocalHttpServer::text (manifestFor ("1.0.5") + juce::String::repeatedString (" ", 60000));
+    reply.trickleBytesPerSecond = 200;
+    LocalHttpServer server ([reply] (const juce::String&) { return reply; });
+    UpdateChecker checker (server.urlFor ("/orvexworks/talven-updates/main/latest.json"));
+    checker.startCheck();
+
+    EXPECT_TRUE (waitUntilFinished (checker, 60000)) << "the check gives up after " << UpdateChecker::checkTimeLimitMs << " ms in all";
+    EXPECT_FALSE (checker.getResult().hasUpdate);
+}
+
 TEST_F (UpdateCheckerOverHttp, aRedirectToPlainHttpShowsNoNotice)
 {
     LocalHttpServer plain ([] (const juce::String&) { return LocalHttpServer::text (manifestFor ("1.0.5")); });

@@ -1,0 +1,147 @@
+// Hosts save and restore state from threads of their own (autosave, undo snapshots, a validator's
+// worker) while the user works in the editor. These run under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include "core/ParameterValues.h"
+#include "plugin/TalvenEQAudioProcessor.h"
+#include "support/MessagePump.h"
+#include "support/ScopedUserDataFolder.h"
+
+#include <atomic>
+#include <thread>
+
+namespace talven
+{
+namespace
+{
+juce::MemoryBlock saveOf (TalvenEQAudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+/** The XML text inside a state container. */
+juce::String textOf (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+}
+
+void setPlain (TalvenEQAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.valueTreeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** Runs the work on a thread of its own, as a host's worker, and waits for it. */
+template <typename Work>
+void onHostThread (Work&& work)
+{
+    std::thread host (std::forward<Work> (work));
+    host.join();
+}
+} // namespace
+
+TEST (SessionConcurrency, AHostThreadSavesWithoutTouchingTheTreeOrTheUndoHistory)
+{
+    talven::test::ScopedUserDataFolder userData;
+    TalvenEQAudioProcessor processor;
+    setPlain (processor, "band1_gain", 6.0f); // the tree has not caught up with it yet
+
+    juce::MemoryBlock blob;
+    onHostThread ([&] { processor.getStateInformation (blob); });
+
+    EXPECT_FALSE (processor.undoManager.canUndo()) << "nothing recorded from the host's thread";
+    EXPECT_TRUE (textOf (blob).contains (R"(<PARAM id="band1_gain" value="6.0"/>)")) << textOf (blob);
+}
+
+TEST (SessionConcurrency, ARestoreFromAHostThreadHoldsAtOnceAndLandsInTheTreeWithNothingToUndo)
+{
+    talven::test::ScopedUserDataFolder userData;
+    TalvenEQAudioProcessor source, processor;
+    source.abCompare.toggle();
+    setPlain (source, "band2_gain", -7.5f);
+    const auto blob = saveOf (source);
+
+    auto& gain = *processor.valueTreeState.getParameter ("band2_gain");
+    gain.beginChangeGesture();
+    setPlain (processor, "band2_gain", 4.0f);
+    gain.endChangeGesture();
+
+    onHostThread ([&] { processor.setStateInformation (blob.getData(), (int) blob.getSize()); });
+
+    EXPECT_FLOAT_EQ (currentValue (gain), -7.5f) << "the parameter holds the restored value at once";
+    EXPECT_EQ (textOf (saveOf (processor)), textOf (blob)) << "and so does a save";
+
+    talven::test::pumpMessages (300); // the value-tree state's timer and the restore's own message
+    EXPECT_FLOAT_EQ (currentValue (gain), -7.5f);
+    EXPECT_FLOAT_EQ ((float) findParamChild (processor.valueTreeState.state, "band2_gain")["value"], -7.5f);
+    EXPECT_FALSE (processor.undoManager.canUndo());
+    EXPECT_EQ (processor.abCompare.getActiveSlot(), 1);
+}
+
+TEST (SessionConcurrency, HostThreadSavesRestoresAndProgramChangesWhileTheUserWorks)
+{
+    talven::test::ScopedUserDataFolder userData;
+    TalvenEQAudioProcessor processor;
+    ASSERT_TRUE (processor.presetStore.savePreset ("Mine"));
+    std::atomic<bool> hostDone { false };
+
+    std::thread host ([&]
+    {
+        juce::MemoryBlock saved;
+
+        for (int i = 0; i < 150; ++i)
+        {
+            juce::MemoryBlock blob;
+            processor.getStateInformation (blob);
+
+            if (i % 3 == 0)
+                saved = blob;
+
+            if (i % 5 == 4)
+                processor.setStateInformation (saved.getData(), (int) saved.getSize());
+
+            if (i % 7 == 6)
+                processor.setCurrentProgram (i % 10);
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        hostDone = true;
+    });
+
+    juce::Random random (21);
+
+    for (int step = 0; ! hostDone; ++step)
+    {
+        switch (step % 6)
+        {
+            case 0:  processor.undo(); break;
+            case 1:  processor.abCompare.toggle(); break;
+            case 2:  processor.loadUserPreset ("Mine"); break;
+            case 3:  processor.loadFactoryPreset (random.nextInt (10)); break;
+            case 4:  processor.redo(); break;
+            default:
+            {
+                auto* parameter = processor.valueTreeState.getParameter ("band3_gain");
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (random.nextFloat());
+                parameter->endChangeGesture();
+                break;
+            }
+        }
+
+        talven::test::pumpMessages (1);
+    }
+
+    host.join();
+    talven::test::pumpMessages (100);
+
+    // Whatever won, the instance still saves what it holds, and that restores into a fresh one.
+    const auto blob = saveOf (processor);
+    TalvenEQAudioProcessor fresh;
+    fresh.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (textOf (saveOf (fresh)), textOf (blob));
+}
+} // namespace talven
