@@ -164,7 +164,6 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
     Real c[coefficients][registers], slope[coefficients][registers];
     Real state[LaneKernel::numStates][registers], y[registers], throughBand[registers];
     Mask stageOf[registers];
-    Real stageNumber[registers];
     Real sampleOffset[registers];   // from the step number to the sample of the move each lane works on
     // Usually only a few stages move at once, and only some of their coefficients: the others skip that work.
     bool moves[registers] {};
@@ -207,16 +206,14 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
         for (int i = 0; i < width; ++i)
         {
             stageOf[r][i] = (offset + i) / 2 - firstStage;
-            stageNumber[r][i] = (double) stageOf[r][i];
-            sampleOffset[r][i] = (double) pass.position - stageNumber[r][i];
+            sampleOffset[r][i] = (double) (pass.position - stageOf[r][i]);
         }
     }
 
     const auto numSamples = pass.numSamples;
     const auto* left = pass.left;
     const auto* inputRight = pass.right != nullptr ? pass.right : pass.left;
-    const Real zero {};
-    auto stepNumber = zero;
+    Real stepNumber {};
 
     // Step t feeds sample t into the pass's first stage while stage k works on sample t - k. In the first and
     // last steps a stage whose sample lies outside the pass keeps its state (masked), so every pass starts and
