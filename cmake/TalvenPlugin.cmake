@@ -1,5 +1,6 @@
-# The plug-in and its shared code. JUCE and our sources compile once into the shared-code library
-# that juce_add_plugin creates; every format, test, benchmark and tool links that library.
+# The plug-in. JUCE compiles once, into the shared-code library that juce_add_plugin creates (TalvenEQ):
+# it holds JUCE and nothing of ours. Our sources are one static library per floor of src/
+# (cmake/TalvenFloors.cmake); the formats, tools and benchmarks link the top one, talven_plugin.
 
 # The LV2 URI is the plug-in's identity for LV2 hosts: chosen once, never to change.
 set(TALVEN_LV2_URI "https://www.orvex.audio/orvexaudio/plugins/talven-eq-free")
@@ -63,16 +64,9 @@ if(NOT TALVEN_BUILD_FORMATS AND NOT WIN32)
     set_target_properties(TalvenEQ_Standalone PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
 
-file(GLOB_RECURSE TALVEN_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/src/*.h")
-# The Standalone's entry point belongs to its executable alone, not to the code every format shares.
-set(TALVEN_STANDALONE_MAIN "${CMAKE_CURRENT_SOURCE_DIR}/src/plugin/StandaloneMain.cpp")
-list(REMOVE_ITEM TALVEN_SOURCES "${TALVEN_STANDALONE_MAIN}")
-target_sources(TalvenEQ PRIVATE ${TALVEN_SOURCES})
-target_include_directories(TalvenEQ PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+# The Standalone's entry point belongs to its executable alone.
 if(TARGET TalvenEQ_Standalone)
-    target_sources(TalvenEQ_Standalone PRIVATE "${TALVEN_STANDALONE_MAIN}")
+    target_sources(TalvenEQ_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src/plugin/StandaloneMain.cpp")
     target_compile_definitions(TalvenEQ_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
 endif()
 
@@ -102,21 +96,18 @@ else()
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(TALVEN_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
     target_link_libraries(TalvenEQ PUBLIC PkgConfig::TALVEN_AUDIO_CODECS)
-    # Japanese texts are drawn in the typeface fontconfig prefers for the language.
     pkg_check_modules(TALVEN_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-    target_link_libraries(TalvenEQ PUBLIC PkgConfig::TALVEN_FONTCONFIG)
 endif()
 
 if(TALVEN_RELEASE_LTO)
     target_link_libraries(TalvenEQ PUBLIC juce::juce_recommended_lto_flags)
 endif()
 
-# Gives an executable the shared code with the definitions and include paths that
-# juce_add_plugin keeps private to the library (the JucePlugin_* macros, the module headers).
-function(talven_link_shared_code target)
-    target_link_libraries(${target} PRIVATE TalvenEQ)
-    target_compile_definitions(${target} PRIVATE
-        $<TARGET_PROPERTY:TalvenEQ,COMPILE_DEFINITIONS>)
-    target_include_directories(${target} PRIVATE
-        $<TARGET_PROPERTY:TalvenEQ,INCLUDE_DIRECTORIES>)
-endfunction()
+include(cmake/TalvenFloors.cmake)
+
+# Every format wraps the processor.
+foreach(format ${TALVEN_FORMATS})
+    if(TARGET TalvenEQ_${format})
+        target_link_libraries(TalvenEQ_${format} PRIVATE talven_plugin)
+    endif()
+endforeach()

@@ -16,6 +16,8 @@ flock "$build_lock" cmake --build build
 
 echo "== DSP tests again with the portable filter path forced (two doubles per vector, nothing chosen at run time)"
 TALVEN_DSP_INSTRUCTIONS=portable build/tests/talven_tests_dsp
+TALVEN_DSP_INSTRUCTIONS=portable build/tests/talven_tests_plugin \
+    --gtest_filter='ProcessorAudio.*:EqEnginePrecision.*:Transitions.*:SpectrumAnalyser.*:AnalyserConcurrency.*'
 
 echo "== AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing (clang)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

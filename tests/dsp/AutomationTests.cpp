@@ -1,4 +1,3 @@
-#include "core/ParameterLayout.h"
 #include "dsp/DspTestSupport.h"
 #include "dsp/EqEngine.h"
 #include "dsp/IdealChain.h"
@@ -130,7 +129,7 @@ int loudestMoment (const std::vector<double>& samples)
 EqSettings busyAutomation (int sample)
 {
     const auto t = (double) (sample / 64 * 64) / sampleRate;
-    auto settings = defaultEqSettings();
+    auto settings = test::typicalSettings();
     settings.bands[0] = { (float) (80.0 + 40.0 * std::sin (7.0 * t)), (float) (9.0 * std::sin (3.0 * t)), 2.0f, true };
     settings.bands[1] = { (float) logSweep (100.0, 10000.0, t / 1.5), 12.0f, 4.0f, true };
     settings.bands[2] = { 5000.0f, -8.0f, (float) (0.5 + 4.0 * t), t < 0.9 };
@@ -171,7 +170,7 @@ TEST (Automation, ABellSweptEveryBlockPassesItsTargetWithinThirtyMillisecondsOfA
     // passes 1 kHz. The host gives the curve's value at each block's start.
     const auto sweep = [] (int sample)
     {
-        auto settings = defaultEqSettings();
+        auto settings = test::typicalSettings();
         settings.bands[1] = { (float) logSweep (100.0, 10000.0, sample / (2.0 * sampleRate)), 12.0f, 4.0f, true };
         return settings;
     };
@@ -192,7 +191,7 @@ TEST (Automation, AnOutputGainRideTracksItsAutomationWithinOneDecibel)
     // 0 -> -24 dB over a second, on a constant signal that the default chain passes unchanged.
     const auto ride = [] (int sample)
     {
-        auto settings = defaultEqSettings();
+        auto settings = test::typicalSettings();
         settings.outputGainDb = (float) (-24.0 * juce::jlimit (0.0, 1.0, sample / sampleRate - 0.1));
         return settings;
     };
@@ -227,7 +226,7 @@ TEST (Automation, MovingCornersAndSlopesUnderAToneDoNotOvershoot)
     const Case cases[] {
         { "48 dB/oct high-pass swept 20 Hz -> 1 kHz -> 20 Hz", 500.0, [] (int sample)
           {
-              auto settings = defaultEqSettings();
+              auto settings = test::typicalSettings();
               const auto t = sample / sampleRate - 0.2;
               settings.highPassEnabled = true;
               settings.highPassSlope = 3;
@@ -236,7 +235,7 @@ TEST (Automation, MovingCornersAndSlopesUnderAToneDoNotOvershoot)
           } },
         { "low-pass at the tone made steeper, 6 -> 24 dB/oct", 1000.0, [] (int sample)
           {
-              auto settings = defaultEqSettings();
+              auto settings = test::typicalSettings();
               settings.lowPassEnabled = true;
               settings.lowPassFrequency = 1000.0f;
               settings.lowPassSlope = sample < sampleRate ? 0 : 2;
@@ -272,7 +271,7 @@ TEST (Automation, ACornerSteppedPastAToneRingsNoMoreThanAGlideOfFifteenMilliseco
     const auto stepAt = [] (int sample) { return juce::jlimit (0, 7, (int) (sample / (0.15 * sampleRate)) - 1); };
     const auto settingsFor = [] (double octavesDown)
     {
-        auto settings = defaultEqSettings();
+        auto settings = test::typicalSettings();
         settings.highPassEnabled = true;
         settings.highPassSlope = 3;
         settings.highPassFrequency = (float) (4000.0 * std::exp2 (-octavesDown));
@@ -302,7 +301,7 @@ TEST (Automation, ACornerSteppedPastAToneRingsNoMoreThanAGlideOfFifteenMilliseco
 
 TEST (Automation, NonFiniteInputSamplesAreSilence)
 {
-    const EqSettings settings[] { defaultEqSettings(), busyAutomation (20000) };
+    const EqSettings settings[] { test::typicalSettings(), busyAutomation (20000) };
     const float poisons[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity() };
     const auto clean = noise (4096, 0.5f);
@@ -381,7 +380,7 @@ TEST (Automation, NeutralSettingsPassTheInputBitForBitAgainWithinFiftyMillisecon
     {
         const auto settingsAt = [&] (int sample)
         {
-            auto settings = defaultEqSettings();
+            auto settings = test::typicalSettings();
 
             if (sample >= 4096 && sample < returnAt)
                 move.apply (settings);

@@ -1,4 +1,3 @@
-#include "core/ParameterLayout.h"
 #include "dsp/DspTestSupport.h"
 #include "dsp/EqEngine.h"
 #include "dsp/ReferenceChain.h"
@@ -29,7 +28,7 @@ std::vector<EqSettings> demandingSettings()
 
     for (int slope = 0; slope < 4; ++slope)
     {
-        auto settings = talven::defaultEqSettings();
+        auto settings = talven::test::typicalSettings();
         settings.bands[0] = { 20.0f + 7.0f * (float) slope, 18.0f, 10.0f, slope != 2 };
         settings.bands[1] = { 900.0f, -18.0f, 0.3f + (float) slope, true };
         settings.bands[2] = { 9000.0f, 12.0f, 2.0f, slope != 1 };
@@ -90,11 +89,11 @@ TEST (EqSettings, AnyFieldChangedMakesTheSnapshotDiffer)
 
     for (size_t i = 0; i < changes.size(); ++i)
     {
-        auto changed = talven::defaultEqSettings();
-        auto changedAlike = talven::defaultEqSettings();
+        auto changed = talven::test::typicalSettings();
+        auto changedAlike = talven::test::typicalSettings();
         changes[i] (changed);
         changes[i] (changedAlike);
-        EXPECT_FALSE (changed == talven::defaultEqSettings()) << "change " << i;
+        EXPECT_FALSE (changed == talven::test::typicalSettings()) << "change " << i;
         EXPECT_TRUE (changed == changedAlike) << "change " << i;
     }
 }
@@ -158,7 +157,7 @@ TEST (EqEngine, DesignsMatchDoublePrecisionPrototypes)
     {
         for (int slope = 0; slope < 4; ++slope)
         {
-            auto settings = talven::defaultEqSettings();
+            auto settings = talven::test::typicalSettings();
             settings.bands[0] = { 20.0f, 9.0f, 4.0f, true };
             settings.bands[1] = { 1200.0f, -15.0f, 0.5f, true };
             settings.bands[2] = { 7000.0f, 6.0f, 2.0f, true };
@@ -187,7 +186,7 @@ TEST (EqEngine, TotalResponseEqualsTheProductOfEachStagesOwnResponse)
 {
     for (const auto sampleRate : { 44100.0, 192000.0 })
     {
-        auto settings = talven::defaultEqSettings();
+        auto settings = talven::test::typicalSettings();
         settings.bands[0] = { 20.0f, 18.0f, 10.0f, true };
         settings.bands[1] = { 900.0f, -18.0f, 0.3f, true };
         settings.bands[2].enabled = false;
@@ -228,7 +227,7 @@ TEST (EqEngine, TotalResponseEqualsTheProductOfEachStagesOwnResponse)
 
 TEST (EqEngine, FlatBandsIdleCutsAndGainOnlyShiftTheLevel)
 {
-    auto settings = talven::defaultEqSettings();
+    auto settings = talven::test::typicalSettings();
     settings.outputGainDb = -24.0f;
     const auto engine = preparedEngine (48000.0, settings);
 
@@ -255,7 +254,7 @@ TEST (EqEngine, CutSlopesFallAsDesigned)
 
     for (const auto& c : cases)
     {
-        auto settings = talven::defaultEqSettings();
+        auto settings = talven::test::typicalSettings();
         (c.highPass ? settings.highPassEnabled : settings.lowPassEnabled) = true;
         (c.highPass ? settings.highPassSlope : settings.lowPassSlope) = c.slope;
         (c.highPass ? settings.highPassFrequency : settings.lowPassFrequency) = c.corner;
@@ -285,7 +284,7 @@ TEST (EqEngine, CutSlopesFallAsDesigned)
 
 TEST (EqEngine, FrequenciesAreLimitedToTheDesignRange)
 {
-    auto requested = talven::defaultEqSettings();
+    auto requested = talven::test::typicalSettings();
     requested.lowPassEnabled = requested.highPassEnabled = true;
     requested.lowPassFrequency = 22000.0f;
     requested.highPassFrequency = 5.0f;
@@ -305,7 +304,7 @@ TEST (EqEngine, FrequenciesAreLimitedToTheDesignRange)
     for (int stage = 0; stage < EqEngine::numStages; ++stage)
         EXPECT_TRUE (a.getStageDesign (stage) == b.getStageDesign (stage)) << stage;
 
-    auto lowPassOnly = talven::defaultEqSettings();
+    auto lowPassOnly = talven::test::typicalSettings();
     lowPassOnly.lowPassEnabled = true;
     lowPassOnly.lowPassFrequency = 22000.0f;
     EXPECT_NEAR (preparedEngine (44100.0, lowPassOnly).magnitudeDbAt (21609.0), -3.01, 0.05);
@@ -351,7 +350,7 @@ TEST (EqEngine, GlidesArriveExactlyOnTheStaticDesign)
 
 TEST (EqEngine, ChangesGlideAndPrepareStartsAfresh)
 {
-    auto boosted = talven::defaultEqSettings();
+    auto boosted = talven::test::typicalSettings();
     boosted.bands[1].gainDb = 12.0f;
     auto engine = preparedEngine (48000.0, boosted);
 
@@ -378,8 +377,8 @@ TEST (EqEngine, ChangesGlideAndPrepareStartsAfresh)
         ones.setSample (0, i, 1.0f);
 
     engine.prepare ({ 96000.0, 512, 1 });
-    engine.setSettings (talven::defaultEqSettings());
-    engine.setSettings ([] { auto s = talven::defaultEqSettings(); s.outputGainDb = -24.0f; return s; }());
+    engine.setSettings (talven::test::typicalSettings());
+    engine.setSettings ([] { auto s = talven::test::typicalSettings(); s.outputGainDb = -24.0f; return s; }());
     engine.process (juce::dsp::AudioBlock<float> (ones));
     EXPECT_GT (ones.getSample (0, 3), 0.9f) << "the gain moves a little per sample";
     EXPECT_LT (ones.getSample (0, 3), ones.getSample (0, 0));

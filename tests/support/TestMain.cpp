@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include "support/AssertionPolicy.h"
+#include "support/JuceSession.h"
 
 #include <iostream>
 #include <mutex>
@@ -43,8 +42,6 @@ class AssertionFailingLogger : public juce::Logger
         ADD_FAILURE() << message;
     }
 };
-
-juce::JUCEApplicationBase* noApplication() { return nullptr; }
 } // namespace
 
 void talven::test::tolerateAssertion (const juce::String& location)
@@ -57,18 +54,10 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
-    // Lets the first real window under Xvfb install JUCE's X error handlers without an application.
-    juce::JUCEApplicationBase::createInstance = &noApplication;
-
     AssertionFailingLogger logger;
     juce::Logger::setCurrentLogger (&logger);
 
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-
+    const auto result = talven::test::runInJuceSession ([] { return RUN_ALL_TESTS(); });
     juce::Logger::setCurrentLogger (nullptr);
     return result;
 }

@@ -1,5 +1,6 @@
-#include "support/AllocationCounter.h"
 #include "dsp/DspTestSupport.h"
+#include "plugin/ProcessorTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

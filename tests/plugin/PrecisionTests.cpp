@@ -2,6 +2,7 @@
 #include "dsp/DspTestSupport.h"
 #include "dsp/EqEngine.h"
 #include "dsp/ReferenceChain.h"
+#include "plugin/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

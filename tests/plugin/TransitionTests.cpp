@@ -1,5 +1,6 @@
 #include "dsp/DspTestSupport.h"
 #include "dsp/ReferenceChain.h"
+#include "plugin/ProcessorTestSupport.h"
 #include "presets/FactoryPresets.h"
 
 #include <gtest/gtest.h>

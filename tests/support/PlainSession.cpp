@@ -1,0 +1,3 @@
+#include "support/JuceSession.h"
+
+int talven::test::runInJuceSession (int (*runCases)()) { return runCases(); }
