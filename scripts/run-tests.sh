@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/preamble.sh"
 
-echo "== Folder layering: no include of src/ runs upward"
+echo "== Folder layering: no include of src/ runs upward, sideways, or backward inside a folder"
 python3 scripts/show-layer-includes.py src
 
 echo "== Build and test (RelWithDebInfo, JUCE assertions on)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Prints which folder of src/ includes headers of which other folder, with counts, and exits non-zero
-when an include runs upward or sideways.
+when an include runs upward or sideways, or runs backward inside a folder.
 
 The folders are floors, and a folder uses only floors below its own:
 
@@ -10,7 +10,10 @@ The folders are floors, and a folder uses only floors below its own:
     core            parameters, state helpers
     dsp platform    (neither includes the other)
 
-Every folder of src/ needs a floor here: one that has none fails the check until it is given one.
+Every folder of src/ needs a floor here: one that has none fails the check until it is given one. The
+build enforces the floors (each is a library that sees only the floors below it); what it cannot see is
+the order inside a folder: there a class (its .h and .cpp) must not use, even through others, a class
+that uses it. Each include that closes such a circle is reported as BACKWARD.
 
     scripts/show-layer-includes.py [SOURCE_ROOT]     (default: the checkout's src/)
 """
@@ -36,6 +39,8 @@ def included_folder(root, including_file, name):
 
 
 def verdict(source, target):
+    if source == "backward":
+        return "BACKWARD"
     if source == target:
         return "same folder"
     if source not in FLOOR_OF or target not in FLOOR_OF:
@@ -45,10 +50,37 @@ def verdict(source, target):
     return "SIDEWAYS" if FLOOR_OF[target] == FLOOR_OF[source] else "UPWARD"
 
 
+def unit_of(path):
+    """A class's file pair is one unit: src/core/ParameterText.{h,cpp} -> core/ParameterText."""
+    return path.parent.name + "/" + path.stem
+
+
+def includes_in_circles(uses):
+    """The includes between units of one folder that lie on a circle: a unit that uses, directly or
+    through others, a unit that uses it. uses maps a unit to {used unit: [include lines]}."""
+    def reaches(start, goal):
+        seen, pending = set(), [start]
+        while pending:
+            unit = pending.pop()
+            if unit == goal:
+                return True
+            if unit not in seen:
+                seen.add(unit)
+                pending.extend(uses.get(unit, {}))
+        return False
+
+    return [line
+            for unit, used_units in sorted(uses.items())
+            for used, lines in sorted(used_units.items())
+            if reaches(used, unit)
+            for line in lines]
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent / "src")
     counts = collections.Counter()
     wrong = collections.defaultdict(list)
+    uses = collections.defaultdict(lambda: collections.defaultdict(list))
 
     for path in sorted(p for p in root.rglob("*") if p.suffix in SOURCE_SUFFIXES and p.is_file()):
         source = path.relative_to(root).parts[0]
@@ -59,6 +91,9 @@ def main():
             if target is None:
                 continue
             counts[source, target] += 1
+            used = unit_of(root / name) if "/" in name else unit_of(path.parent / name)
+            if target == source and used != unit_of(path):
+                uses[unit_of(path)][used].append(f"{path.relative_to(root)} includes {name}")
             if verdict(source, target) not in ("same folder", "down"):
                 wrong[source, target].append(f"{path.relative_to(root)} includes {name}")
 
@@ -67,11 +102,14 @@ def main():
     for (source, target), count in sorted(counts.items(), key=lambda item: (FLOOR_OF.get(item[0][0], 99), item[0])):
         print(f"  {source:<9} -> {target:<9} {count:>4}   {verdict(source, target)}")
 
+    for line in includes_in_circles(uses):
+        wrong["backward", "backward"].append(line)
+
     for folder in sorted(p.name for p in root.iterdir() if p.is_dir() and p.name not in FLOOR_OF):
         wrong[folder, folder].append(f"src/{folder} has no floor in {pathlib.Path(__file__).name}")
 
     if not wrong:
-        print("No include runs upward or sideways.")
+        print("No include runs upward, sideways or backward.")
         return 0
 
     sys.stdout.flush()

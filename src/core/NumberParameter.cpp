@@ -15,4 +15,12 @@ float NumberParameter::getValueForText (const juce::String& text) const
 {
     return normalisedValueFromText (*this, text);
 }
+
+std::optional<float> NumberParameter::plainValueFromText (const juce::String& text) const
+{
+    if (const auto number = parseNumberText (text, unit))
+        return (float) *number;
+
+    return std::nullopt;
+}
 } // namespace talven

@@ -1,8 +1,6 @@
 #include "core/ParameterText.h"
 
-#include "core/NumberParameter.h"
-#include "core/SnappedBool.h"
-#include "core/SnappedChoice.h"
+#include "core/ParameterTextReader.h"
 
 #include <cmath>
 
@@ -168,17 +166,8 @@ std::optional<int> parseChoiceText (const juce::StringArray& choices, const juce
 
 std::optional<float> plainValueFromText (const juce::RangedAudioParameter& parameter, const juce::String& text)
 {
-    if (const auto* number = dynamic_cast<const NumberParameter*> (&parameter))
-        if (const auto value = parseNumberText (text, number->getUnit()))
-            return (float) *value;
-
-    if (dynamic_cast<const SnappedBool*> (&parameter) != nullptr)
-        if (const auto on = parseSwitchText (text))
-            return *on ? 1.0f : 0.0f;
-
-    if (dynamic_cast<const SnappedChoice*> (&parameter) != nullptr)
-        if (const auto index = parseChoiceText (parameter.getAllValueStrings(), text))
-            return (float) *index;
+    if (const auto* reader = dynamic_cast<const ParameterTextReader*> (&parameter))
+        return reader->plainValueFromText (text);
 
     return std::nullopt;
 }

@@ -38,4 +38,12 @@ float SnappedBool::getValueForText (const juce::String& text) const
 {
     return normalisedValueFromText (*this, text);
 }
+
+std::optional<float> SnappedBool::plainValueFromText (const juce::String& text) const
+{
+    if (const auto on = parseSwitchText (text))
+        return *on ? 1.0f : 0.0f;
+
+    return std::nullopt;
+}
 } // namespace talven

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ParameterTextReader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -11,7 +13,8 @@ namespace talven
     getValue/setValue may be called from any thread (host automation, audio, message): the value is
     one lock-free atomic float, as in the framework's own parameter classes.
 */
-class SnappedBool : public juce::RangedAudioParameter
+class SnappedBool : public juce::RangedAudioParameter,
+                    public ParameterTextReader
 {
 public:
     SnappedBool (const juce::ParameterID& parameterId,
@@ -27,6 +30,7 @@ public:
     bool isBoolean() const override;
     juce::String getText (float normalisedValue, int maximumLength) const override;
     float getValueForText (const juce::String& text) const override;
+    std::optional<float> plainValueFromText (const juce::String& text) const override;
     const juce::NormalisableRange<float>& getNormalisableRange() const override;
 
 private:

@@ -58,4 +58,12 @@ float SnappedChoice::getValueForText (const juce::String& text) const
 {
     return normalisedValueFromText (*this, text);
 }
+
+std::optional<float> SnappedChoice::plainValueFromText (const juce::String& text) const
+{
+    if (const auto choice = parseChoiceText (choices, text))
+        return (float) *choice;
+
+    return std::nullopt;
+}
 } // namespace talven

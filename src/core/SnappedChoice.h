@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ParameterTextReader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -10,7 +12,8 @@ namespace talven
 
     getValue/setValue may be called from any thread: the index is one lock-free atomic float.
 */
-class SnappedChoice : public juce::RangedAudioParameter
+class SnappedChoice : public juce::RangedAudioParameter,
+                      public ParameterTextReader
 {
 public:
     SnappedChoice (const juce::ParameterID& parameterId,
@@ -26,6 +29,7 @@ public:
     bool isDiscrete() const override;
     juce::String getText (float normalisedValue, int maximumLength) const override;
     float getValueForText (const juce::String& text) const override;
+    std::optional<float> plainValueFromText (const juce::String& text) const override;
     juce::StringArray getAllValueStrings() const override;
     const juce::NormalisableRange<float>& getNormalisableRange() const override;
 

@@ -1,9 +1,8 @@
 #include "editor/BandNode.h"
 
 #include "core/ParameterLayout.h"
-#include "editor/GraphComponent.h"
+#include "editor/OwnRightClick.h"
 #include "editor/Palette.h"
-#include "editor/UpdateMenu.h"
 
 namespace talven
 {
@@ -29,8 +28,10 @@ void asGesture (juce::RangedAudioParameter& parameter, Change&& change)
 }
 } // namespace
 
-BandNode::BandNode (juce::AudioProcessorValueTreeState& tree, GraphComponent& owner, int band, juce::Colour bandColour)
+BandNode::BandNode (juce::AudioProcessorValueTreeState& tree, juce::Component& owner, const GraphScale& ownerScale,
+                    int band, juce::Colour bandColour)
     : graph (owner),
+      scale (ownerScale),
       bandNumber (band),
       colour (bandColour),
       frequencyParam (bandParameter (tree, band, BandSuffix::frequency)),
@@ -39,7 +40,7 @@ BandNode::BandNode (juce::AudioProcessorValueTreeState& tree, GraphComponent& ow
       enableParam (bandParameter (tree, band, BandSuffix::enable))
 {
     // Keeps the editor shell's own right-click menu away from the node's.
-    getProperties().set (UpdateMenu::handlesRightClickProperty, true);
+    OwnRightClick::mark (*this);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
@@ -110,10 +111,10 @@ void BandNode::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const auto position = e.getEventRelativeTo (&graph).position;
-    setPlainValue (frequencyParam, withinRange (frequencyParam, graph.xToFrequency (position.x)));
+    setPlainValue (frequencyParam, withinRange (frequencyParam, scale.xToFrequency (position.x)));
 
     // The gain moves by the distance dragged on the graph's scale, from where it was at the press.
-    const auto gain = dragStartGainDb + graph.yToResponseDb (position.y) - graph.yToResponseDb (dragStartY);
+    const auto gain = dragStartGainDb + scale.yToResponseDb (position.y) - scale.yToResponseDb (dragStartY);
     setPlainValue (gainParam, withinRange (gainParam, gain));
 }
 

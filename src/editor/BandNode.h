@@ -1,11 +1,11 @@
 #pragma once
 
+#include "editor/GraphScale.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace talven
 {
-class GraphComponent;
-
 /** The round, numbered handle of one band on the response graph. Dragging sets the band's frequency (from
     the pointer's x) and gain (by the vertical distance dragged), each drag being one host gesture per
     parameter; the wheel scales Q; a double-click switches the band; a right-click opens the band's menu.
@@ -19,7 +19,9 @@ public:
     /** Menu item IDs. */
     enum MenuItem { toggleItem = 1, resetItem = 2 };
 
-    BandNode (juce::AudioProcessorValueTreeState& tree, GraphComponent& graph, int bandNumber, juce::Colour colour);
+    /** graph is the component the node sits on, scale its mapping of positions to values. */
+    BandNode (juce::AudioProcessorValueTreeState& tree, juce::Component& graph, const GraphScale& scale, int bandNumber,
+              juce::Colour colour);
 
     /** Ends the gestures of a drag still open, so a host never sees one left hanging when the editor closes. */
     ~BandNode() override;
@@ -51,7 +53,8 @@ private:
     void toggleBand();
     void resetBand();
 
-    GraphComponent& graph;
+    juce::Component& graph;
+    const GraphScale& scale;
     const int bandNumber;
     const juce::Colour colour;
     juce::RangedAudioParameter& frequencyParam;

@@ -47,7 +47,7 @@ GraphComponent::GraphComponent (GraphSource& sourceToShow)
     for (int band = 1; band <= (int) bandNodes.size(); ++band)
     {
         auto& node = bandNodes[(size_t) (band - 1)];
-        node = std::make_unique<BandNode> (parameters, *this, band, Palette::bandColour (band - 1));
+        node = std::make_unique<BandNode> (parameters, *this, *this, band, Palette::bandColour (band - 1));
         addAndMakeVisible (*node);
     }
 

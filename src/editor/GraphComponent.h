@@ -4,6 +4,7 @@
 
 #include "dsp/EqEngine.h"
 #include "editor/BandNode.h"
+#include "editor/GraphScale.h"
 #include "editor/GraphSource.h"
 #include "editor/OnScreenTimer.h"
 
@@ -22,7 +23,8 @@ namespace talven
     Message thread only. It reads the plug-in's parameters, settings snapshot, analyser and sample rate
     through its GraphSource, and writes only the analyser's spectrum and the PRE/POST choice.
 */
-class GraphComponent : public juce::Component
+class GraphComponent : public juce::Component,
+                       public GraphScale
 {
 public:
     static constexpr int tickMilliseconds = 33;
@@ -47,10 +49,10 @@ public:
 
     juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
     float frequencyToX (float frequency) const noexcept;
-    float xToFrequency (float x) const noexcept;
+    float xToFrequency (float x) const noexcept override;
     /** Levels beyond +18 or −24 dB are pinned to the plot's top or bottom edge. */
     float responseDbToY (float decibels) const noexcept;
-    float yToResponseDb (float y) const noexcept;
+    float yToResponseDb (float y) const noexcept override;
     float analyserDbToY (float decibels) const noexcept;
 
     /** The bins 1 … fftSize/2 − 1 of a transform whose frequency lies in 20 Hz … 20 kHz, as a half-open range;

@@ -1,5 +1,7 @@
 #include "editor/UpdateMenu.h"
 
+#include "editor/OwnRightClick.h"
+
 #include "editor/UpdateNotice.h"
 #include "update/TalvenUpdateDialog.h"
 
@@ -23,7 +25,7 @@ void UpdateMenu::handleMouseDown (const juce::MouseEvent& event)
     lastRightClickTime = event.eventTime;
 
     for (auto* c = event.eventComponent; c != nullptr && c != &window; c = c->getParentComponent())
-        if ((bool) c->getProperties().getWithDefault (handlesRightClickProperty, false))
+        if (OwnRightClick::isMarked (*c))
             return;
 
     auto* target = event.eventComponent != nullptr ? event.eventComponent : &window;

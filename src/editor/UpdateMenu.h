@@ -8,14 +8,11 @@ namespace talven
 {
 /** The editor window's right-click menu: one bilingual item, ticked while the update check is on, that
     switches the check on or off for the next time an editor opens. It opens for a right-click anywhere in
-    the window except on components that show their own menu (they set handlesRightClickProperty), and
+    the window except on components that show their own menu (marked with OwnRightClick), and
     not at all without a valid settings tree. Message thread only. */
 class UpdateMenu
 {
 public:
-    /** A component with this property set to true handles its own right-click; this menu stays away. */
-    static inline const juce::Identifier handlesRightClickProperty { "talvenHandlesRightClick" };
-
     /** The window's mouse-down events are passed to handleMouseDown; settings gives the per-instance
         settings tree at the time of a click. */
     UpdateMenu (juce::Component& window, std::function<juce::ValueTree()> settings);
