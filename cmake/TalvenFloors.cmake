@@ -49,12 +49,16 @@ function(talven_use_juce_modules target scope)
     target_include_directories(${target} ${scope} "${view}")
 endfunction()
 
-# Compiles target's own code as JUCE itself was compiled, and links it with JUCE. Linking TalvenEQ passes
+# Compiles target's own code as JUCE itself was compiled, under JUCE's recommended warnings (which
+# TalvenEQ passes on) made errors, and links it with JUCE. Linking TalvenEQ passes
 # on the definitions its users share (the modules, the plug-in's facts); the ones it keeps to itself
 # (which format is built) go to target alone, so that the format wrappers keep their own.
 function(talven_link_juce target)
     target_link_libraries(${target} PUBLIC TalvenEQ)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:TalvenEQ,COMPILE_DEFINITIONS>)
+    if(TALVEN_WERROR AND NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
     # As the shared code is built: position independent and hidden, so that the plug-in's binaries
     # export what they did.
     set_target_properties(${target} PROPERTIES

@@ -9,7 +9,7 @@ packages=("$@")
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth xdotool imagemagick
     ardour lilv-utils liblilv-dev jalv
-    python3 sox
+    python3 sox clang-format shellcheck
     libfontconfig-dev fonts-ipafont-gothic stress-ng
     dpkg-dev help2man lintian desktop-file-utils nsis
 )

@@ -6,6 +6,7 @@
 # and prints its path last. Names, version and maker come from the configured build (package.env).
 set -euo pipefail
 talven_packages=(juce-modules-source cmake g++ ninja-build ccache pkg-config libfontconfig-dev dpkg-dev help2man)
+# shellcheck source=lib/preamble.sh
 source "$(dirname "$0")/lib/preamble.sh"
 
 # Dates in the package (changelog, man pages, file times) are the last commit's, so that building
@@ -13,7 +14,7 @@ source "$(dirname "$0")/lib/preamble.sh"
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 export SOURCE_DATE_EPOCH
 
-build=build-deb
+build="build-deb"
 stage="$PWD/$build/deb-root"
 
 # Debian's hardening flags (without its -O2 and -g: the Release build optimises, the package ships
@@ -32,7 +33,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 flock "$build_lock" cmake --build "$build" \
     --target TalvenEQ_VST3 TalvenEQ_LV2 TalvenEQ_Standalone talven-render
 
-# shellcheck source=/dev/null
+# shellcheck source=../packaging/package.env.in
 source "$build/package.env"
 architecture=$(dpkg --print-architecture)
 deb="$build/${package_name}_${version}_${architecture}.deb"

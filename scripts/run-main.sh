@@ -3,6 +3,7 @@
 # (~/.vst3, ~/.lv2), loads the installed plug-in in a real host, printing what the host sees, and renders
 # a generated test signal through a factory preset with the offline renderer, printing its levels.
 set -euo pipefail
+# shellcheck source=lib/preamble.sh
 source "$(dirname "$0")/lib/preamble.sh"
 
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \

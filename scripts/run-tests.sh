@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the folder layering, the unit and host tests,
-# the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer with the bounded fuzz
-# runs, the concurrency tests under ThreadSanitizer, and the Debian package and the Windows installer
-# tested as installed.
+# Installs what is missing, builds, and runs every test: the folder layering, the formatting and the
+# shell scripts' lint, the unit and host tests, the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer with the bounded fuzz runs, the concurrency tests under ThreadSanitizer,
+# and the Debian package and the Windows installer tested as installed.
 set -euo pipefail
+# shellcheck source=lib/preamble.sh
 source "$(dirname "$0")/lib/preamble.sh"
 
 echo "== Folder layering: no include of src/ runs upward, sideways, or backward inside a folder"
 python3 scripts/show-layer-includes.py src
+
+echo "== Formatting (clang-format) and the shell scripts (shellcheck)"
+scripts/check-format.sh
+git ls-files '*.sh' | xargs shellcheck -S warning
 
 echo "== Build and test (RelWithDebInfo, JUCE assertions on)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEN_LOG_ASSERTIONS=ON > /dev/null

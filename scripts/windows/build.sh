@@ -7,9 +7,10 @@ talven_packages=(
     juce-modules-source cmake ninja-build ccache
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
     libgtest-dev wine wine64 xvfb xauth)
+# shellcheck source=../lib/preamble.sh
 source "$(dirname "$0")/../lib/preamble.sh"
 
-build=build-windows
+build="build-windows"
 
 flock "$build_lock" scripts/windows/build-third-party.sh "$build"
 

@@ -5,12 +5,13 @@
 # and prints its path last. Names and version come from the configured build (package.env).
 set -euo pipefail
 talven_packages=(nsis librsvg2-bin imagemagick)
+# shellcheck source=../lib/preamble.sh
 source "$(dirname "$0")/../lib/preamble.sh"
 
-build=build-windows
+build="build-windows"
 scripts/windows/build.sh > /dev/null
 
-# shellcheck source=/dev/null
+# shellcheck source=../../packaging/package.env.in
 source "$build/package.env"
 installer="$build/$installer_file"
 

@@ -3,10 +3,10 @@
 namespace talven
 {
 NumberParameter::NumberParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
-                                  juce::NormalisableRange<float> range, float defaultValue, ParameterUnit parameterUnit)
-    : juce::AudioParameterFloat (parameterId, parameterName, range, defaultValue,
+                                  juce::NormalisableRange<float> valueRange, float defaultValue, ParameterUnit parameterUnit)
+    : juce::AudioParameterFloat (parameterId, parameterName, valueRange, defaultValue,
                                  juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-                                     [parameterUnit] (float value, int) { return numberText (value, parameterUnit); })),
+                                     [parameterUnit] (float plain, int) { return numberText (plain, parameterUnit); })),
       unit (parameterUnit)
 {
 }

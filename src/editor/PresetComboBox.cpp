@@ -19,9 +19,9 @@ void PresetComboBox::showPopup()
     juce::Label sizeReference;
     sizeReference.setBounds (getLocalBounds());
 
-    auto& lookAndFeel = getLookAndFeel();
-    menu.setLookAndFeel (&lookAndFeel);
-    menu.showMenuAsync (lookAndFeel.getOptionsForComboBoxPopupMenu (*this, sizeReference),
+    auto& boxLookAndFeel = getLookAndFeel();
+    menu.setLookAndFeel (&boxLookAndFeel);
+    menu.showMenuAsync (boxLookAndFeel.getOptionsForComboBoxPopupMenu (*this, sizeReference),
                         [box = SafePointer<PresetComboBox> (this)] (int result)
                         {
                             if (box == nullptr)

@@ -6,6 +6,8 @@
 #
 #   tests/editor/standalone-e2e.sh "<path to the TALVEN EQ Free Standalone executable>" <its version>
 #
+# A point on the screen is printed as two words, x and y, that go on as two arguments.
+# shellcheck disable=SC2046
 # HOME and XDG_CONFIG_HOME point into a temporary folder. The screenshot and the preset file are kept in
 # $TALVEN_E2E_OUT when it is set.
 set -euo pipefail
@@ -60,7 +62,8 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1600x1000x24 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb_pid=$!
 wait_for "Xvfb did not start" test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
 # Talks to the X server through libX11 itself: "intern" creates the window-manager protocol atoms, which
 # JUCE only uses when they exist before it starts (there is no window manager here); "close WINDOW" sends

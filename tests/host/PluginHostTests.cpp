@@ -230,7 +230,9 @@ TEST_P (HostedPlugin, TwentyParametersWithNamesDefaultsAndTexts)
         const auto& [name, vst3Text, lv2Text] = parameterTable[i];
 
         if (isVst3 (GetParam()))
+        {
             EXPECT_EQ (ours[i], name) << "VST3 keeps the host order";
+        }
 
         if (auto* p = parameter (name))
         {
@@ -430,7 +432,7 @@ TEST_P (HostedPlugin, ProcessCallsAllocateNothingOnceRunning)
 #endif
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("TALVEN_VST3_BUNDLE", "TALVEN_LV2_BUNDLE"),
-                          [] (const auto& info) { return isVst3 (info.param) ? std::string ("VST3") : std::string ("LV2"); });
+                          [] (const auto& instance) { return isVst3 (instance.param) ? std::string ("VST3") : std::string ("LV2"); });
 
 TEST_P (HostedPlugin, SavedStateRestoresIntoANewInstance)
 {

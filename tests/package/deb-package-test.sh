@@ -14,7 +14,7 @@ here=tests/package
 scripts/install-deps.sh lintian desktop-file-utils lilv-utils ardour man-db bsdextrautils xvfb xauth xdotool x11-utils imagemagick fontconfig
 
 deb=$(scripts/package-deb.sh | tail -n 1)
-# shellcheck source=/dev/null
+# shellcheck source=../../packaging/package.env.in
 source build-deb/package.env
 
 echo "== lintian $deb"

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 
 scripts/install-deps.sh python3-pefile
 installer="$PWD/$(scripts/windows/package-installer.sh | tail -n 1)"
-# shellcheck source=/dev/null
+# shellcheck source=../../packaging/package.env.in
 source build-windows/package.env
 scripts/windows/build.sh talven_tests_windows > /dev/null
 tests_program=build-windows/tests/windows/talven_tests_windows.exe

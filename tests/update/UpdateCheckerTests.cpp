@@ -158,7 +158,9 @@ TEST (UpdateCheckerRedirects, leadOnlyToHttpsAddresses)
         EXPECT_EQ (target.has_value(), expected != nullptr) << location;
 
         if (target.has_value() && expected != nullptr)
+        {
             EXPECT_EQ (target->toString (false), juce::String (expected)) << location;
+        }
     }
 
     EXPECT_FALSE (UpdateChecker::redirectTarget (juce::URL ("http://updates.example.com/latest.json"), "/moved").has_value())

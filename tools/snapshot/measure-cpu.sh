@@ -45,7 +45,8 @@ for _ in $(seq 100); do
 done
 
 [[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
 "$@" > "$work/program.log" 2>&1 &
 program_pid=$!
