@@ -73,7 +73,6 @@ public:
 
     double getSampleRate() const noexcept                             { return sampleRate; }
     double getOutputGain() const noexcept;
-    const EqSettings& getSettings() const noexcept                    { return current; }
     const SectionDesign& getStageDesign (int stage) const noexcept    { return staticDesigns()[(size_t) stage]; }
 
     /** Runs the filters with another of the available instruction sets (tests compare them). */

@@ -60,7 +60,7 @@ TalvenEQAudioProcessor::TalvenEQAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, &undoManager, "PARAMETERS", createParameterLayout()),
+      valueTreeState (*this, &undoManager, "PARAMETERS", talven::createParameterLayout()),
       presetStore (valueTreeState),
       abCompare (valueTreeState)
 {
@@ -97,11 +97,6 @@ TalvenEQAudioProcessor::~TalvenEQAudioProcessor()
         parameter->removeListener (this);
 
     cancelPendingUpdate();
-}
-
-juce::AudioProcessorValueTreeState::ParameterLayout TalvenEQAudioProcessor::createParameterLayout()
-{
-    return talven::createParameterLayout();
 }
 
 void TalvenEQAudioProcessor::cacheParameterPointers()

@@ -39,8 +39,6 @@ public:
     TalvenEQAudioProcessor();
     ~TalvenEQAudioProcessor() override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
     //==============================================================================
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;

@@ -231,11 +231,6 @@ void UserPresetStore::keepUnsavedPresetsListed()
     }
 }
 
-bool UserPresetStore::saveToDisk()
-{
-    return writeList (readPresetFile (getPresetFile()).state == FileState::damaged);
-}
-
 bool UserPresetStore::writeList (bool fileIsDamaged)
 {
     const auto file = getPresetFile();

@@ -42,9 +42,6 @@ public:
         or wrote it (or that time was too recent to tell a later change by); true when the names changed. */
     bool refreshIfFileChanged();
 
-    /** Writes this instance's list to the file; false when the folder or the file cannot be written. */
-    bool saveToDisk();
-
     juce::StringArray getPresetNames() const;
 
     /** Stores the live parameters under the trimmed name (replacing and moving that name to the end). */
