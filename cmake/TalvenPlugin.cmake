@@ -2,12 +2,13 @@
 # it holds JUCE and nothing of ours. Our sources are one static library per floor of src/
 # (cmake/TalvenFloors.cmake); the formats, tools and benchmarks link the top one, talven_plugin.
 
-# The LV2 URI is the plug-in's identity for LV2 hosts: chosen once, never to change.
+# The maker's web site, ending in "/": the code links to it and to pages on it (src/core/ProductLinks.h
+# reads it from the plug-in's definitions); its e-mail address is on the same domain.
+set(TALVEN_MAKER_SITE "https://www.orvex.audio/orvexaudio/")
+
+# The LV2 URI is the plug-in's identity for LV2 hosts: chosen once, never to change, even with the site.
 set(TALVEN_LV2_URI "https://www.orvex.audio/orvexaudio/plugins/talven-eq-free")
 
-# The maker's web site is the one the editor links to; its e-mail address is on the same domain.
-file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/src/core/ProductLinks.h" maker_site_line REGEX "makerSite = ")
-string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" TALVEN_MAKER_SITE "${maker_site_line}")
 string(REGEX REPLACE "^https://(www\\.)?([^/]*)/.*" "\\2" TALVEN_MAKER_DOMAIN "${TALVEN_MAKER_SITE}")
 set(TALVEN_MAKER_EMAIL "info@${TALVEN_MAKER_DOMAIN}")
 

@@ -9,7 +9,15 @@ juce::String bandParameterId (int bandNumber, const juce::String& suffix)
 
 const juce::StringArray& slopeChoices()
 {
-    static const juce::StringArray choices { "6 dB/oct", "12 dB/oct", "24 dB/oct", "48 dB/oct" };
+    static const juce::StringArray choices = []
+    {
+        juce::StringArray texts;
+
+        for (const auto order : EqSettings::slopeOrders)
+            texts.add (juce::String (6 * order) + " dB/oct");
+
+        return texts;
+    }();
     return choices;
 }
 

@@ -7,13 +7,6 @@ namespace talven
 {
 namespace
 {
-/** Filter order of a slope choice: 6, 12, 24, 48 dB per octave. */
-int cascadeOrder (int slope) noexcept
-{
-    constexpr int orders[] { 1, 2, 4, 8 };
-    return orders[juce::jlimit (0, 3, slope)];
-}
-
 /** Q of section k of a Butterworth filter of the given order. */
 double butterworthQ (int order, int k) noexcept
 {
@@ -137,7 +130,7 @@ SectionDesign EqEngine::designBand (const BandSettings& settings) const noexcept
 
 CascadeShape::Sections EqEngine::designCascade (bool isHighPass, double corner, int slope, bool enabled) const noexcept
 {
-    const auto order = cascadeOrder (slope);
+    const auto order = EqSettings::slopeOrder (slope);
     CascadeShape::Sections into;
 
     for (int section = 0; section < sectionsPerCascade; ++section)

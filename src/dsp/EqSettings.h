@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 namespace talven
@@ -20,11 +21,20 @@ struct BandSettings
     A default-constructed record is all zeros, a blank to fill in: the processor reads one from its
     parameters, and the parameters' defaults come as a whole record from the parameter table.
 
-    Slopes: 0 = 6, 1 = 12, 2 = 24, 3 = 48 dB per octave.
+    Slopes: 0 = 6, 1 = 12, 2 = 24, 3 = 48 dB per octave (slopeOrders).
 */
 struct EqSettings
 {
     static constexpr int numBands = 3;
+
+    /** The cut filters' orders by slope choice; each order is 6 dB per octave. */
+    static constexpr std::array<int, 4> slopeOrders { 1, 2, 4, 8 };
+
+    /** The order of a slope choice, the choice clamped to the ones there are. */
+    static constexpr int slopeOrder (int slope) noexcept
+    {
+        return slopeOrders[(size_t) std::clamp (slope, 0, (int) slopeOrders.size() - 1)];
+    }
 
     std::array<BandSettings, numBands> bands {};
     float highPassFrequency {};

@@ -6,6 +6,7 @@
 #include "editor/BandNode.h"
 #include "editor/GraphScale.h"
 #include "editor/GraphSource.h"
+#include "editor/LiveDisplay.h"
 #include "editor/OnScreenTimer.h"
 
 #include <array>
@@ -27,7 +28,6 @@ class GraphComponent : public juce::Component,
                        public GraphScale
 {
 public:
-    static constexpr int tickMilliseconds = 33;
     /** The axes are the graph's own design, not parameter ranges: the frequency axis ends at 20 kHz though the
         low-pass reaches 22 kHz, and the level axis spans neither gain range. */
     static constexpr float minFrequency = 20.0f;
@@ -44,7 +44,7 @@ public:
 
     /** Places the nodes on the current curve, moves the analyser's spectrum one frame on while it is switched on,
         and repaints when what the graph shows changed: the settings, the sample rate, the analyser switch or
-        the analyser's frame. Every 33 ms once the graph is on the screen. */
+        the analyser's frame. Every LiveDisplay tick once the graph is on the screen. */
     void tick();
 
     juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
@@ -129,7 +129,7 @@ private:
     std::vector<float> curveY;   // the curve's y at each whole column of the plot, from its left edge
     std::optional<Picture> shownPicture;   // what the last repaint of the whole graph was asked for
     Picture latestPicture;                 // kept between ticks so that reading it allocates nothing
-    OnScreenTimer timer { *this, tickMilliseconds, [this] { tick(); } };
+    OnScreenTimer timer { *this, LiveDisplay::tickMilliseconds, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphComponent)
 };

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "dsp/MeterSource.h"
+#include "editor/LiveDisplay.h"
 #include "editor/OnScreenTimer.h"
 
 #include <array>
@@ -12,9 +13,9 @@
 namespace talven
 {
 /** The IN/OUT meter: two groups of left/right bars on a +6 … −48 dB scale, with peak-hold lines and a
-    held numeric peak per group. It polls its MeterSource every 33 ms: levels rise at once and fall by 20 %
-    of their distance per tick; peaks hold for 30 ticks, then fall. A tick repaints only the bars, peak
-    lines and readouts whose picture changed.
+    held numeric peak per group. It polls its MeterSource every LiveDisplay tick (33 ms): levels rise at
+    once and fall by 20 % of their distance per tick; peaks hold for 30 ticks, then fall. A tick repaints
+    only the bars, peak lines and readouts whose picture changed.
 
     Message thread only. It takes no mouse input.
 */
@@ -40,7 +41,6 @@ public:
     /** Channels in tick and drawing order. */
     enum Channel { inputLeft, inputRight, outputLeft, outputRight, numChannels };
 
-    static constexpr int tickMilliseconds = 33;
     static constexpr float topDb = 6.0f;
     static constexpr float silenceDb = -48.0f;
 
@@ -48,7 +48,7 @@ public:
     ~LevelMeter() override;
 
     /** One poll of the source: smooths the levels, advances the peak holds and readouts, and repaints what
-        shows differently; every 33 ms once the meter is on the screen. */
+        shows differently; every LiveDisplay tick once the meter is on the screen. */
     void tick();
 
     void paint (juce::Graphics&) override;
@@ -96,7 +96,7 @@ private:
     std::array<int, numChannels> hold {};
     LevelReadout inReadout, outReadout;
     Picture shown;
-    OnScreenTimer timer { *this, tickMilliseconds, [this] { tick(); } };
+    OnScreenTimer timer { *this, LiveDisplay::tickMilliseconds, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };

@@ -11,7 +11,7 @@ namespace talven
 namespace
 {
 
-const juce::String productTitle = "TALVEN EQ Free";
+const juce::String productTitle = JucePlugin_Name;
 constexpr int slotA = 0;
 constexpr int slotB = 1;
 

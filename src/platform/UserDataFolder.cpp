@@ -46,6 +46,6 @@ juce::File userDataFolder()
     if (base == juce::File())
         return {};
 
-    return base.getChildFile ("Orvex").getChildFile ("TALVEN EQ Free");
+    return base.getChildFile (JucePlugin_Manufacturer).getChildFile (JucePlugin_Name);
 }
 } // namespace talven::platform

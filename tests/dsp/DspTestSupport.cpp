@@ -24,10 +24,9 @@ double warped (double frequency, double corner, double sampleRate)
 
 double butterworthDb (bool isHighPass, int slope, double corner, double frequency, double sampleRate)
 {
-    const int orders[] { 1, 2, 4, 8 };
     const auto omega = warped (frequency, limitFrequency (corner, sampleRate), sampleRate);
     const auto ratio = isHighPass ? 1.0 / omega : omega;
-    return -10.0 * std::log10 (1.0 + std::pow (ratio, 2.0 * orders[juce::jlimit (0, 3, slope)]));
+    return -10.0 * std::log10 (1.0 + std::pow (ratio, 2.0 * EqSettings::slopeOrder (slope)));
 }
 
 double bellDb (const BandSettings& band, double frequency, double sampleRate)

@@ -41,8 +41,7 @@ double IdealChain::Filter::onePole (double x, double g) noexcept
 
 double IdealChain::cut (double x, bool isHighPass, double corner, int slope, std::array<Filter, 4>& filters) noexcept
 {
-    const int orders[] { 1, 2, 4, 8 };
-    const auto order = orders[juce::jlimit (0, 3, slope)];
+    const auto order = EqSettings::slopeOrder (slope);
     const auto g = tuningOf (limit (corner), sampleRate);
 
     if (order == 1)

@@ -11,17 +11,15 @@ ReferenceChain::ReferenceChain (double rate) : sampleRate (rate) {}
 
 ReferenceChain::ReferenceChain (const EqSettings& settings, double rate) : ReferenceChain (rate)
 {
-    const int orders[] { 1, 2, 4, 8 };
-
     if (settings.highPassEnabled)
-        addButterworth (true, orders[juce::jlimit (0, 3, settings.highPassSlope)], limit (settings.highPassFrequency));
+        addButterworth (true, EqSettings::slopeOrder (settings.highPassSlope), limit (settings.highPassFrequency));
 
     for (const auto& band : settings.bands)
         if (band.enabled)
             addBell (band);
 
     if (settings.lowPassEnabled)
-        addButterworth (false, orders[juce::jlimit (0, 3, settings.lowPassSlope)], limit (settings.lowPassFrequency));
+        addButterworth (false, EqSettings::slopeOrder (settings.lowPassSlope), limit (settings.lowPassFrequency));
 
     gain = settings.outputGainDb <= -100.0f ? 0.0L : std::pow (10.0L, (long double) settings.outputGainDb / 20.0L);
 }
