@@ -9,7 +9,6 @@ namespace talven
 {
 namespace
 {
-constexpr double sampleRate = 48000.0;
 constexpr int sineBin = 43;
 
 /** A full-scale sine centred on one bin of the 2048-point transform at 48 kHz (about 1008 Hz). */

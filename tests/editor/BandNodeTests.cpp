@@ -245,7 +245,7 @@ TEST_F (BandNodeTest, PaintsBodyRimAndNumberDimmedWhenDisabled)
 /** The editor shell around the fixture's graph, with the settings tree that enables its own menu. */
 struct ShellAroundGraph : TalvenScaledEditor
 {
-    ShellAroundGraph (TalvenEQAudioProcessor& p, GraphComponent& graph) : TalvenScaledEditor (p), processor (p)
+    ShellAroundGraph (TalvenEQAudioProcessor& p, GraphComponent& graph) : TalvenScaledEditor (p), plugin (p)
     {
         addAndMakeVisible (graph);
         setSize (1000, 400);
@@ -253,11 +253,11 @@ struct ShellAroundGraph : TalvenScaledEditor
 
     ~ShellAroundGraph() override { removeAllChildren(); }
 
-    juce::ValueTree getSettingsTree() override { return processor.valueTreeState.state; }
+    juce::ValueTree getSettingsTree() override { return plugin.valueTreeState.state; }
     void layoutCanvas() override {}
     void paintCanvas (juce::Graphics&) override {}
 
-    TalvenEQAudioProcessor& processor;
+    TalvenEQAudioProcessor& plugin;
 };
 
 TEST_F (BandNodeTest, RightClickOnANodeInsideTheEditorShowsOnlyTheNodesMenu)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstddef>
+#include <malloc.h>
 #include <new>
 
 // The C allocator is replaced too where glibc lets a program forward to its own (JUCE's heap blocks and arrays
