@@ -524,7 +524,7 @@ LaneKernel::Instructions LaneKernel::startupChoice() noexcept
 }
 
 LaneKernel::LaneKernel() noexcept
-    : instructions (startupChoice()), function (functionFor (instructions))
+    : function (functionFor (startupChoice()))
 {
     reset();
 }
@@ -534,10 +534,7 @@ void LaneKernel::useInstructions (Instructions wanted) noexcept
     for (const auto set : available())
     {
         if (set == wanted)
-        {
-            instructions = wanted;
             function = functionFor (wanted);
-        }
     }
 }
 

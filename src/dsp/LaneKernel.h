@@ -59,7 +59,6 @@ public:
 
     /** Switches to another available set (an unavailable one leaves the choice as it is). */
     void useInstructions (Instructions instructions) noexcept;
-    Instructions getInstructions() const noexcept { return instructions; }
 
     /** Zero states, nothing moving, every stage tuned to 0 and passing its input, gain 1. */
     void reset() noexcept;
@@ -102,7 +101,6 @@ private:
 
     Bank bank {};
     int moveLength = 0, moveProgress = 0;
-    Instructions instructions;
     Function function;
 };
 } // namespace talven
