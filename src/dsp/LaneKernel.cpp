@@ -51,6 +51,8 @@ struct Vectors<8>
 
 constexpr int numCoefficients = LaneKernel::numCoefficients;
 constexpr unsigned int shapeBits = (1u << LaneKernel::tuning) | (1u << LaneKernel::damping) | (1u << LaneKernel::normaliser);
+// Beside a stage's moving coefficients: its move is too wide for a straight line of gd, which is refined instead.
+constexpr unsigned int refineBit = 1u << LaneKernel::numCoefficients;
 constexpr unsigned int mixBits = (1u << LaneKernel::inputMix) | (1u << LaneKernel::bandMix) | (1u << LaneKernel::lowMix);
 
 /** Calls f with std::integral_constant<int, r> for r = 0 .. count - 1, so that each register's code is its own. */
@@ -277,16 +279,23 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                 const auto i = stepNumber + sampleOffset[r];
 
                 // Only the groups that move are worked out; within a group a coefficient that holds still has
-                // a slope of zero and keeps its value exactly. The normalised tuning always comes from the
-                // refined normaliser, so its own line is never needed.
+                // a slope of zero and keeps its value exactly.
                 if ((movingCoefficients[r] & shapeBits) != 0)
                 {
                     now[LaneKernel::tuning] += i * slope[LaneKernel::tuning][r];
                     now[LaneKernel::damping] += i * slope[LaneKernel::damping][r];
-                    auto& d = now[LaneKernel::normaliser];
-                    d += i * slope[LaneKernel::normaliser][r];
-                    d *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * d;
-                    now[LaneKernel::normalisedTuning] = now[LaneKernel::tuning] * d;
+
+                    if ((movingCoefficients[r] & refineBit) != 0)
+                    {
+                        auto& d = now[LaneKernel::normaliser];
+                        d += i * slope[LaneKernel::normaliser][r];
+                        d *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * d;
+                        now[LaneKernel::normalisedTuning] = now[LaneKernel::tuning] * d;
+                    }
+                    else
+                    {
+                        now[LaneKernel::normalisedTuning] += i * slope[LaneKernel::normalisedTuning][r];
+                    }
                 }
 
                 if ((movingCoefficients[r] & mixBits) != 0)
@@ -415,20 +424,14 @@ void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSample
             {
                 const auto lane = 2 * stage + channel;
                 double now[numCoefficients];
-                auto reshaped = false;
 
                 for (int k = 0; k < numCoefficients; ++k)
-                {
-                    now[k] = bank.coefficients[k][lane];
-
                     if (moving && bank.slopes[k][lane] != 0.0)
-                    {
-                        now[k] += i * bank.slopes[k][lane];
-                        reshaped = reshaped || ((1u << k) & shapeBits) != 0;
-                    }
-                }
+                        now[k] = bank.coefficients[k][lane] + i * bank.slopes[k][lane];
+                    else
+                        now[k] = bank.coefficients[k][lane];
 
-                if (reshaped)
+                if (moving && (bank.movingCoefficients[stage] & refineBit) != 0)
                 {
                     auto& d = now[LaneKernel::normaliser];
                     d *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * d;
@@ -581,9 +584,37 @@ void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain
         }
     }
 
+    // One stage's wide move refines them all, so that every lane of a vector takes the same path.
+    auto refines = false;
+
+    for (int stage = 0; stage < numStages; ++stage)
+        refines = refines || ((moving[stage] & shapeBits) != 0 && ! keepsStableOnLines (stage));
+
+    for (auto& bits : moving)
+        if (refines && (bits & shapeBits) != 0)
+            bits |= refineBit;
+
     std::copy (std::begin (moving), std::end (moving), bank.movingCoefficients);
     bank.gainSlope = (gain - bank.gain) * perSample;
     bank.gain = gain;
+}
+
+bool LaneKernel::keepsStableOnLines (int stage) const noexcept
+{
+    // The filter is stable while gd > 0, k = c - g > 0 and gd·c < 1. The first two are straight lines, so they
+    // hold between two designs; gd·c is a parabola, which can bow above both ends by a quarter of the product
+    // of its two changes when they go opposite ways. Lines are kept where that bow costs at most half the
+    // margin the ends leave below 1; a wider move refines d instead, which never leaves a design's margin.
+    const auto lane = 2 * stage;
+    const auto productAt = [this, lane] (double n)
+    {
+        return (bank.coefficients[normalisedTuning][lane] - n * bank.slopes[normalisedTuning][lane])
+             * (bank.coefficients[damping][lane] - n * bank.slopes[damping][lane]);
+    };
+    const auto n = (double) moveLength;
+    const auto bow = std::max (0.0, -(n * bank.slopes[normalisedTuning][lane]) * (n * bank.slopes[damping][lane])) / 4.0;
+    const auto margin = 1.0 - std::max (productAt (0.0), productAt (n));
+    return bow <= margin / 2.0;
 }
 
 void LaneKernel::clearStage (int stage) noexcept

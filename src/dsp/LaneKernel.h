@@ -19,9 +19,10 @@ namespace talven
 
     A move takes every coefficient (and the output gain) along a straight line from where it is to new values
     over a given number of samples, evaluated afresh at every sample, so the course does not depend on how the
-    host splits the audio into blocks. While g, c or d moves, d is refined from its straight line by one Newton
-    step, d·(2 - (1 + g·c)·d), never above 1 / (1 + g·c), which keeps every sample's filter stable, and gd is
-    taken as g·d.
+    host splits the audio into blocks. A straight line between two stable designs keeps every sample's filter
+    stable in all but gd·c < 1, which may bow above its ends where gd and c change in opposite ways; where that
+    bow would take more than half the margin the ends leave, d is refined from its straight line instead by one
+    Newton step, d·(2 - (1 + g·c)·d), never above 1 / (1 + g·c), and gd is taken as g·d.
 
     Input samples that are not finite count as silence, outputs beyond the float range are held at its edge,
     and a state that is not finite after a run is cleared: nothing a host sends leaves a channel poisoned.
@@ -88,7 +89,8 @@ public:
         alignas (64) double coefficients[numCoefficients][numLanes];
         alignas (64) double slopes[numCoefficients][numLanes];
         alignas (64) double states[numStates][numLanes];
-        unsigned int movingCoefficients[numLanes / 2];   // per stage, a bit for each coefficient with a slope
+        unsigned int movingCoefficients[numLanes / 2];   // per stage, a bit for each coefficient with a slope,
+                                                         // and one above them when d is refined
         double gain;
         double gainSlope;
     };
@@ -98,6 +100,8 @@ public:
 
 private:
     void clearStatesThatAreNotFinite() noexcept;
+    /** Whether a stage's present move keeps its filter stable with gd on a straight line. */
+    bool keepsStableOnLines (int stage) const noexcept;
 
     Bank bank {};
     int moveLength = 0, moveProgress = 0;
