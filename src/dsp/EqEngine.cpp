@@ -250,7 +250,14 @@ void EqEngine::redesignCut (size_t cut) noexcept
     {
         auto design = shape[section];
         design.g = g;
-        setStageDesign (first + section, design);
+        const auto stage = first + section;
+        // A section out of use is not heard: it follows the corner a control step at a time instead of gliding,
+        // so that it costs the filters nothing extra while the corner moves.
+        const auto unheard = design.isIdentity() && designs[stage].isIdentity();
+        setStageDesign (stage, design);
+
+        if (unheard)
+            kernel.setStage ((int) stage, kernelValues[stage]);
     }
 }
 

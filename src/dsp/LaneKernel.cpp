@@ -53,6 +53,18 @@ constexpr int numCoefficients = LaneKernel::numCoefficients;
 constexpr unsigned int shapeBits = (1u << LaneKernel::tuning) | (1u << LaneKernel::damping) | (1u << LaneKernel::normaliser);
 // Beside a stage's moving coefficients: its move is too wide for a straight line of gd, which is refined instead.
 constexpr unsigned int refineBit = 1u << LaneKernel::numCoefficients;
+
+/** Whether a move from one design to another keeps the filter stable with gd on a straight line. The filter is
+    stable while gd > 0, k = c - g > 0 and gd·c < 1. The first two are straight lines, so they hold between two
+    designs; gd·c is a parabola, which can bow above both ends by a quarter of the product of its two changes
+    when they go opposite ways. Lines are kept where that bow costs at most half the margin the ends leave below
+    1; a wider move refines d instead, which never leaves a design's margin. */
+bool keepsStableOnLines (double gdFrom, double cFrom, double gdTo, double cTo) noexcept
+{
+    const auto bow = std::max (0.0, -(gdTo - gdFrom) * (cTo - cFrom)) / 4.0;
+    const auto margin = 1.0 - std::max (gdFrom * cFrom, gdTo * cTo);
+    return bow <= margin / 2.0;
+}
 constexpr unsigned int mixBits = (1u << LaneKernel::inputMix) | (1u << LaneKernel::bandMix) | (1u << LaneKernel::lowMix);
 
 /** Calls f with std::integral_constant<int, r> for r = 0 .. count - 1, so that each register's code is its own. */
@@ -571,25 +583,26 @@ void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain
 
     // The coefficients become the values the move ends on; the slopes lead back from them to where it starts.
     unsigned int moving[numStages] {};
-
-    for (int k = 0; k < numCoefficients; ++k)
-    {
-        for (int stage = 0; stage < numStages; ++stage)
-        {
-            const auto value = values[stage][k];
-            const auto slope = (value - bank.coefficients[k][2 * stage]) * perSample;
-            moving[stage] |= (unsigned int) (slope != 0.0) << k;
-            bank.slopes[k][2 * stage] = bank.slopes[k][2 * stage + 1] = slope;
-            bank.coefficients[k][2 * stage] = bank.coefficients[k][2 * stage + 1] = value;
-        }
-    }
-
-    // One stage's wide move refines them all, so that every lane of a vector takes the same path.
     auto refines = false;
 
     for (int stage = 0; stage < numStages; ++stage)
-        refines = refines || ((moving[stage] & shapeBits) != 0 && ! keepsStableOnLines (stage));
+    {
+        const auto lane = 2 * stage;
+        const auto& to = values[stage];
+        const auto gdFrom = bank.coefficients[normalisedTuning][lane], cFrom = bank.coefficients[damping][lane];
 
+        for (int k = 0; k < numCoefficients; ++k)
+        {
+            const auto slope = (to[k] - bank.coefficients[k][lane]) * perSample;
+            moving[stage] |= (unsigned int) (slope != 0.0) << k;
+            bank.slopes[k][lane] = bank.slopes[k][lane + 1] = slope;
+            bank.coefficients[k][lane] = bank.coefficients[k][lane + 1] = to[k];
+        }
+
+        refines = refines || ((moving[stage] & shapeBits) != 0 && ! keepsStableOnLines (gdFrom, cFrom, to[normalisedTuning], to[damping]));
+    }
+
+    // One stage's wide move refines them all, so that every lane of a vector takes the same path.
     for (auto& bits : moving)
         if (refines && (bits & shapeBits) != 0)
             bits |= refineBit;
@@ -597,24 +610,6 @@ void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain
     std::copy (std::begin (moving), std::end (moving), bank.movingCoefficients);
     bank.gainSlope = (gain - bank.gain) * perSample;
     bank.gain = gain;
-}
-
-bool LaneKernel::keepsStableOnLines (int stage) const noexcept
-{
-    // The filter is stable while gd > 0, k = c - g > 0 and gd·c < 1. The first two are straight lines, so they
-    // hold between two designs; gd·c is a parabola, which can bow above both ends by a quarter of the product
-    // of its two changes when they go opposite ways. Lines are kept where that bow costs at most half the
-    // margin the ends leave below 1; a wider move refines d instead, which never leaves a design's margin.
-    const auto lane = 2 * stage;
-    const auto productAt = [this, lane] (double n)
-    {
-        return (bank.coefficients[normalisedTuning][lane] - n * bank.slopes[normalisedTuning][lane])
-             * (bank.coefficients[damping][lane] - n * bank.slopes[damping][lane]);
-    };
-    const auto n = (double) moveLength;
-    const auto bow = std::max (0.0, -(n * bank.slopes[normalisedTuning][lane]) * (n * bank.slopes[damping][lane])) / 4.0;
-    const auto margin = 1.0 - std::max (productAt (0.0), productAt (n));
-    return bow <= margin / 2.0;
 }
 
 void LaneKernel::clearStage (int stage) noexcept

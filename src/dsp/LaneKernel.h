@@ -100,8 +100,6 @@ public:
 
 private:
     void clearStatesThatAreNotFinite() noexcept;
-    /** Whether a stage's present move keeps its filter stable with gd on a straight line. */
-    bool keepsStableOnLines (int stage) const noexcept;
 
     Bank bank {};
     int moveLength = 0, moveProgress = 0;
