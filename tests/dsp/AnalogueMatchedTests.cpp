@@ -134,7 +134,7 @@ struct CutCase
     double corner;
 };
 
-/** Bells and corners across the range up to 12 kHz, at the extremes of gain and Q. */
+/** Bells up to 12 kHz at the extremes of gain and Q, and corners up to 12 kHz. */
 std::vector<BellCase> bellCases()
 {
     std::vector<BellCase> cases;
@@ -151,10 +151,15 @@ std::vector<CutCase> cutCases()
 {
     std::vector<CutCase> cases;
 
-    for (const auto isHighPass : { true, false })
-        for (int slope = 0; slope < 4; ++slope)
-            for (const auto corner : { 30.0, 300.0, 2000.0, 6000.0, 9000.0, 12000.0 })
-                cases.push_back ({ isHighPass, slope, corner });
+    // Across each corner's range: the high-pass's reaches 1 kHz, the low-pass's starts there.
+    for (int slope = 0; slope < 4; ++slope)
+    {
+        for (const auto corner : { 30.0, 300.0, 1000.0 })
+            cases.push_back ({ true, slope, corner });
+
+        for (const auto corner : { 1000.0, 2000.0, 6000.0, 9000.0, 12000.0 })
+            cases.push_back ({ false, slope, corner });
+    }
 
     return cases;
 }
@@ -258,6 +263,46 @@ TEST (AnalogueMatched, OffFiltersBitForBitAsBeforeTheChoiceExisted)
     engine.useInstructions (LaneKernel::Instructions::scalar);
     engine.prepare ({ 44100.0, 512, 2 });
     EXPECT_EQ (outputFingerprint (engine, 400), 0x1fa7b973106eb30cull);
+}
+
+TEST (AnalogueMatched, EveryInstructionSetFiltersAlike)
+{
+    // Switched on and off while everything moves: the input mixes carried by the gain and the designs
+    // kept bilinear on the bell stages reach every path alike.
+    for (const auto instructions : LaneKernel::available())
+    {
+        EqEngine scalar, other;
+        scalar.useInstructions (LaneKernel::Instructions::scalar);
+        other.useInstructions (instructions);
+        juce::Random random (3);
+        auto worst = 0.0f;
+
+        for (auto* engine : { &scalar, &other })
+            engine->prepare ({ 48000.0, 512, 2 });
+
+        for (int block = 0; block < 300; ++block)
+        {
+            auto settings = movingSettings (block);
+            settings.analogMatched = block % 100 < 60;
+            juce::AudioBuffer<float> buffer (2, 200), expected (2, 200);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+
+            expected.makeCopyOf (buffer);
+            scalar.setSettings (settings);
+            scalar.process (juce::dsp::AudioBlock<float> (expected));
+            other.setSettings (settings);
+            other.process (juce::dsp::AudioBlock<float> (buffer));
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    worst = std::max (worst, std::abs (buffer.getSample (channel, i) - expected.getSample (channel, i)));
+        }
+
+        EXPECT_LE (worst, 1.0e-6f) << "instruction set " << (int) instructions;
+    }
 }
 
 TEST (AnalogueMatched, OffTheDesignsAreTheBilinearOnes)

@@ -118,15 +118,21 @@ void draw (const std::vector<double>& frequencies, const std::vector<Curve>& cur
         for (const auto db : curve.db)
             lowest = std::min (lowest, db), highest = std::max (highest, db);
 
-    lowest = 3.0 * std::floor (lowest / 3.0);
-    highest = 3.0 * std::ceil (highest / 3.0 + 0.01);
+    // Grid lines every 3 dB, or every 6, 12 or 24 dB when that keeps them to a dozen.
+    auto spacing = 3.0;
+
+    while ((highest - lowest) / spacing > 12.0)
+        spacing *= 2.0;
+
+    lowest = spacing * std::floor (lowest / spacing);
+    highest = spacing * std::ceil (highest / spacing + 0.01);
     const auto x = [&] (double f)
     { return (float) (left + (width - left - right) * std::log (f / frequencies.front()) / std::log (frequencies.back() / frequencies.front())); };
     const auto y = [&] (double db) { return (float) (top + (height - top - bottom) * (highest - db) / (highest - lowest)); };
 
     g.setFont (13.0f);
 
-    for (auto db = lowest; db <= highest + 0.001; db += 3.0)
+    for (auto db = lowest; db <= highest + 0.001; db += spacing)
     {
         g.setColour (juce::Colours::lightgrey);
         g.drawHorizontalLine ((int) y (db), (float) left, (float) (width - right));
