@@ -32,14 +32,10 @@ bool keepsInputWhole (size_t stage) noexcept
     return stage < (size_t) LaneKernel::firstFullyMixedStage || stage >= (size_t) LaneKernel::firstBandOnlyStage;
 }
 
-/** Whether the kernel can run a design at a stage: an input mix carried by the gain must stay above 0, and
-    the bell stages take no low mix. */
-bool kernelRuns (size_t stage, const SectionDesign& design) noexcept
+/** Whether the kernel takes a low mix at a stage: the bell stages run their input and band-pass alone. */
+bool takesLowMix (size_t stage) noexcept
 {
-    if (! keepsInputWhole (stage))
-        return true;
-
-    return design.inputMix > 0.0 && (stage < (size_t) LaneKernel::firstBandOnlyStage || design.lowMix == 0.0);
+    return stage < (size_t) LaneKernel::firstBandOnlyStage;
 }
 
 void toKernel (const SectionDesign& design, LaneKernel::StageCoefficients& values) noexcept
@@ -242,11 +238,14 @@ bool EqEngine::isAtRest() const noexcept
 
 SectionDesign EqEngine::designInUse (size_t stage, const SectionDesign& bilinear, double matched) noexcept
 {
-    if (matched <= 0.0)
+    // A matched section's gains at DC and Nyquist differ, which needs a low mix; an input mix the gain
+    // carries must stay above 0.
+    if (matched <= 0.0 || ! takesLowMix (stage))
         return bilinear;
 
     const auto analogue = bilinear.analogueMatched();
-    return SectionDesign::between (bilinear, kernelRuns (stage, analogue) ? analogue : bilinear, matched);
+    const auto runs = ! keepsInputWhole (stage) || analogue.inputMix > 0.0;
+    return SectionDesign::between (bilinear, runs ? analogue : bilinear, matched);
 }
 
 void EqEngine::setStageDesign (size_t stage, const SectionDesign& design) noexcept
