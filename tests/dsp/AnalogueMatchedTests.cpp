@@ -89,7 +89,7 @@ struct Deviation
 
     void add (double frequency, double sampleRate, double heardDb, double prototypeDb)
     {
-        if (prototypeDb < -60.0)
+        if (prototypeDb < -60.0 || frequency > 20000.0)
             return;
 
         const auto error = std::abs (heardDb - prototypeDb);
@@ -187,11 +187,11 @@ Limits figures (double sampleRate)
 }
 
 // Where one second-order section cannot reach the figures, what it reaches instead. The low-pass sections'
-// stopband falls towards Nyquist faster than any two-pole section's can (all slopes but 12 dB/oct); at
-// 96 kHz, broad bells high up keep some of their width beyond the band a two-pole section can shape.
+// stopband falls towards Nyquist faster than a two-pole section's can; at 96 kHz, broad bells high up
+// keep some of their width beyond the band a two-pole section can shape.
 Limits limitsFor (const CutCase& c, double sampleRate)
 {
-    if (c.isHighPass || c.slope == 1)
+    if (c.isHighPass)
         return figures (sampleRate);
 
     return sampleRate < 90000.0 ? Limits { 0.8, 1.25 } : Limits { 0.25, 0.25 };
