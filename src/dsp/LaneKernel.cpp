@@ -81,7 +81,7 @@ __attribute__ ((always_inline)) inline void forEachRegister (Function&& f)
 }
 
 /** Which products a register's output needs, from the kinds of stage its lanes hold. */
-enum class Kind { inputOne, fullyMixed, inputAndBand };
+enum class Kind { inputOne, fullyMixed };
 
 template <int width>
 constexpr Kind kindOfRegister (int reg)
@@ -89,7 +89,7 @@ constexpr Kind kindOfRegister (int reg)
     const auto firstStage = reg * width / 2;
     const auto lastStage = firstStage + std::max (1, width / 2) - 1;
     const auto kindOf = [] (int stage)
-    { return stage < LaneKernel::firstFullyMixedStage ? Kind::inputOne : stage < LaneKernel::firstBandOnlyStage ? Kind::fullyMixed : Kind::inputAndBand; };
+    { return stage >= LaneKernel::firstFullyMixedStage && stage < LaneKernel::endOfFullyMixedStages ? Kind::fullyMixed : Kind::inputOne; };
     return kindOf (firstStage) == kindOf (lastStage) ? kindOf (firstStage) : Kind::fullyMixed;
 }
 
@@ -133,8 +133,6 @@ __attribute__ ((always_inline)) inline Real filterSample (const Real (&now)[numC
 
     if constexpr (kind == Kind::fullyMixed)
         y = (now[LaneKernel::inputMix] * x + now[LaneKernel::lowMix] * low1) + throughBand * band;
-    else if constexpr (kind == Kind::inputAndBand)
-        y = x + now[LaneKernel::bandMix] * band;
     else
         y = (x + now[LaneKernel::lowMix] * low1) + throughBand * band;
 
@@ -316,13 +314,10 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                         now[LaneKernel::inputMix] += i * slope[LaneKernel::inputMix][r];
 
                     now[LaneKernel::bandMix] += i * slope[LaneKernel::bandMix][r];
-
-                    if constexpr (kind != Kind::inputAndBand)
-                        now[LaneKernel::lowMix] += i * slope[LaneKernel::lowMix][r];
+                    now[LaneKernel::lowMix] += i * slope[LaneKernel::lowMix][r];
                 }
 
-                if constexpr (kind != Kind::inputAndBand)
-                    through = bandToOutput (now);
+                through = bandToOutput (now);
             }
 
             auto nextBand = state[LaneKernel::band1][r], nextLow = state[LaneKernel::low1][r];

@@ -13,9 +13,9 @@ namespace talven
         low  = g·band + low1                low1  ← g·band + low
         y    = inputMix·x + bandMix·band + lowMix·low
 
-    The stages come in three kinds, in this order: four whose inputMix is always 1 (the high-pass sections),
-    four that use every mix (the low-pass sections), and three whose inputMix is always 1 and lowMix always 0
-    (the bells); the kernels skip the products that are known.
+    The stages come in two kinds: those whose inputMix is always 1 (the four high-pass sections and the three
+    bells) and the four between them that use every mix (the low-pass sections); the kernels skip the product
+    that is known.
 
     A move takes every coefficient (and the output gain) along a straight line from where it is to new values
     over a given number of samples, evaluated afresh at every sample, so the course does not depend on how the
@@ -38,10 +38,9 @@ class LaneKernel
 {
 public:
     static constexpr int numStages = 11;
-    /** Where the stages of each kind begin: input mix 1 before this ... */
+    /** Where the stages that use every mix begin and end; every other stage has input mix 1. */
     static constexpr int firstFullyMixedStage = 4;
-    /** ... every mix from the one before to this, and input mix 1 without a low mix from here on. */
-    static constexpr int firstBandOnlyStage = 8;
+    static constexpr int endOfFullyMixedStages = 8;
     // Two channels per stage, and one idle pair so that the lanes fill whole vectors of every width.
     static constexpr int numLanes = 24;
 

@@ -41,7 +41,7 @@ std::vector<float> runMove (LaneKernel::Instructions instructions, const Move& m
 
     for (int stage = 0; stage < LaneKernel::numStages; ++stage)
     {
-        const auto isBand = stage >= LaneKernel::firstBandOnlyStage;
+        const auto isBand = stage >= LaneKernel::endOfFullyMixedStages;
         setSection (from[stage], isBand ? move.g0 : 0.0, isBand ? move.k0 : 2.0, isBand ? 1.0 : 0.0, 0.0);
         setSection (to[stage], isBand ? move.g1 : 0.0, isBand ? move.k1 : 2.0, isBand ? -0.5 : 0.0, 0.0);
         kernel.setStage (stage, from[stage]);
