@@ -17,6 +17,12 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TALVEN_ARM64_SYSROOT)
 set(CMAKE_SYSROOT "${TALVEN_ARM64_SYSROOT}")
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L "${TALVEN_ARM64_SYSROOT}")
 
+# Each multiply and add rounded on its own, as on x86-64 outside the FMA kernels: GCC fuses them by
+# default on arm64 (-ffp-contract=fast), which moves results by a rounding here and there, enough to
+# turn a parameter's exact round trip into a near one. Given as an option rather than in the flags
+# variables, which the package build sets from Debian's own flags.
+add_compile_options(-ffp-contract=off)
+
 # Libraries, headers and pkg-config files from the system root; programs (and JUCE's CMake package
 # with its ready-made juceaide) from the build machine.
 set(CMAKE_FIND_ROOT_PATH "${TALVEN_ARM64_SYSROOT}")

@@ -13,7 +13,7 @@ set -euo pipefail
 packages=(
     libc6-dev libstdc++-12-dev
     libasound2-dev libfreetype-dev libfontconfig-dev libcurl4-gnutls-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxss1
     libpng-dev libjpeg62-turbo-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev

@@ -87,8 +87,9 @@ cross_build "$root/src/libpng1.6" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=O
 # The SIMD code needs nasm; JUCE only decodes the odd embedded image, so the portable code is enough.
 cross_build "$root/src/libjpeg-turbo" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
 
-cross_build "$root/src/benchmark" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
-    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON
+# Debian's source asks git for the version, which a source package has not: it is given as Debian does.
+cross_build "$root/src/benchmark" -DGIT_VERSION=1.7.1 -DBENCHMARK_ENABLE_TESTING=OFF \
+    -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON
 
 # JUCE reads the library's internals (it defines JPEG_INTERNALS), and it names `boolean` inside its
 # own namespace, so the typedef must not be skipped when the Windows headers already declared one.
