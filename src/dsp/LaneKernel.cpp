@@ -15,9 +15,11 @@
 
 namespace talven
 {
-// Wider vectors are picked at run time on x86-64. MinGW's GCC cannot align the stack for spilled 32-byte
-// vectors, so Windows builds keep to the portable path.
-#if (defined (__x86_64__) || defined (__i386__)) && ! defined (_WIN32) && (defined (__GNUC__) || defined (__clang__))
+// Wider vectors are picked at run time on x86-64. MinGW's GCC cannot align the stack for spilled 32- and
+// 64-byte vectors, so on Windows the wide kernels need this file assembled with unaligned vector moves only
+// (the build says so with TALVEN_UNALIGNED_VECTOR_MOVES); without that they would fault on a spill.
+#if (defined (__x86_64__) || defined (__i386__)) && (! defined (_WIN32) || TALVEN_UNALIGNED_VECTOR_MOVES) \
+    && (defined (__GNUC__) || defined (__clang__))
  #define TALVEN_WIDE_KERNELS 1
 #else
  #define TALVEN_WIDE_KERNELS 0

@@ -11,11 +11,14 @@ namespace talven
 {
 namespace
 {
-/** Processors read the user preset file on construction: point them at an empty home of their own. */
+/** Processors read the user preset file on construction: point them at an empty home of their own. Windows
+    finds the user's folders through the shell, not the environment: there the tests run in a wine prefix
+    made for the run. */
 struct IsolatedHome
 {
     IsolatedHome()
     {
+#ifndef _WIN32
         char folder[] = "/tmp/talven-dsp-tests-XXXXXX";
 
         if (mkdtemp (folder) != nullptr)
@@ -23,6 +26,7 @@ struct IsolatedHome
             setenv ("HOME", folder, 1);
             setenv ("XDG_CONFIG_HOME", (std::string (folder) + "/config").c_str(), 1);
         }
+#endif
     }
 };
 
