@@ -83,15 +83,19 @@ __attribute__ ((always_inline)) inline void forEachRegister (Function&& f)
 }
 
 /** Which products a register's output needs, from the kinds of stage its lanes hold. */
-enum class Kind { inputOne, fullyMixed };
+enum class Kind { inputOne, fullyMixed, inputAndBand };
 
-template <int width>
+template <int width, bool bellsMixLow>
 constexpr Kind kindOfRegister (int reg)
 {
     const auto firstStage = reg * width / 2;
     const auto lastStage = firstStage + std::max (1, width / 2) - 1;
     const auto kindOf = [] (int stage)
-    { return stage >= LaneKernel::firstFullyMixedStage && stage < LaneKernel::endOfFullyMixedStages ? Kind::fullyMixed : Kind::inputOne; };
+    {
+        return stage < LaneKernel::firstFullyMixedStage ? Kind::inputOne
+             : stage < LaneKernel::endOfFullyMixedStages ? Kind::fullyMixed
+             : bellsMixLow ? Kind::inputOne : Kind::inputAndBand;
+    };
     return kindOf (firstStage) == kindOf (lastStage) ? kindOf (firstStage) : Kind::fullyMixed;
 }
 
@@ -135,6 +139,8 @@ __attribute__ ((always_inline)) inline Real filterSample (const Real (&now)[numC
 
     if constexpr (kind == Kind::fullyMixed)
         y = (now[LaneKernel::inputMix] * x + now[LaneKernel::lowMix] * low1) + throughBand * band;
+    else if constexpr (kind == Kind::inputAndBand)
+        y = x + now[LaneKernel::bandMix] * band;
     else
         y = (x + now[LaneKernel::lowMix] * low1) + throughBand * band;
 
@@ -161,7 +167,7 @@ struct Pass
 /** The kernel for one vector width and a run of consecutive stages, written once and compiled for each
     instruction set it is inlined into. Everything it calls is inlined too, so no code compiled for wider
     instructions is shared with the portable path. */
-template <int width, bool moving, int firstStage, int numPassStages, typename Input, typename Output>
+template <int width, bool moving, bool bellsMixLow, int firstStage, int numPassStages, typename Input, typename Output>
 __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, const Pass<Input, Output>& pass)
 {
     using Real = typename Vectors<width>::Real;
@@ -281,7 +287,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
             for (int k = 0; k < numCoefficients; ++k)
                 now[k] = c[k][r];
 
-            constexpr auto kind = kindOfRegister<width> (firstRegister + r);
+            constexpr auto kind = kindOfRegister<width, bellsMixLow> (firstRegister + r);
             auto through = throughBand[r];
 
             if (moving && moves[r])
@@ -316,10 +322,13 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                         now[LaneKernel::inputMix] += i * slope[LaneKernel::inputMix][r];
 
                     now[LaneKernel::bandMix] += i * slope[LaneKernel::bandMix][r];
-                    now[LaneKernel::lowMix] += i * slope[LaneKernel::lowMix][r];
+
+                    if constexpr (kind != Kind::inputAndBand)
+                        now[LaneKernel::lowMix] += i * slope[LaneKernel::lowMix][r];
                 }
 
-                through = bandToOutput (now);
+                if constexpr (kind != Kind::inputAndBand)
+                    through = bandToOutput (now);
             }
 
             auto nextBand = state[LaneKernel::band1][r], nextLow = state[LaneKernel::low1][r];
@@ -392,15 +401,15 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
 
 /** All stages in one pass. Eight doubles per vector hold the whole chain in registers; with four, the
     coefficients of some stages are read from memory at every step, which costs less than a second pass. */
-template <int width, bool moving>
+template <int width, bool moving, bool bellsMixLow>
 __attribute__ ((always_inline)) inline void runInOnePass (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position)
 {
-    runLanes<width, moving, 0, LaneKernel::numStages> (bank, Pass<float, float> { left, right, left, right, numSamples, position, true });
+    runLanes<width, moving, bellsMixLow, 0, LaneKernel::numStages> (bank, Pass<float, float> { left, right, left, right, numSamples, position, true });
 }
 
 /** Two doubles per vector cannot keep enough of the chain in SSE2's sixteen registers: the chain runs in two
     passes, stages [0, split) and [split, 11), through a buffer on the stack. */
-template <int width, bool moving, int split>
+template <int width, bool moving, bool bellsMixLow, int split>
 __attribute__ ((always_inline)) inline void runInTwoPasses (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position)
 {
     constexpr int chunk = 256;
@@ -412,13 +421,13 @@ __attribute__ ((always_inline)) inline void runInTwoPasses (LaneKernel::Bank& ba
         const auto at = position + start;
         auto* outLeft = left + start;
         auto* outRight = right != nullptr ? right + start : nullptr;
-        runLanes<width, moving, 0, split> (bank, Pass<float, double> { outLeft, outRight, between[0], between[1], length, at, false });
-        runLanes<width, moving, split, LaneKernel::numStages - split> (bank, Pass<double, float> { between[0], between[1], outLeft, outRight, length, at, true });
+        runLanes<width, moving, bellsMixLow, 0, split> (bank, Pass<float, double> { outLeft, outRight, between[0], between[1], length, at, false });
+        runLanes<width, moving, bellsMixLow, split, LaneKernel::numStages - split> (bank, Pass<double, float> { between[0], between[1], outLeft, outRight, length, at, true });
     }
 }
 
 /** The same algorithm one sample, one channel and one stage at a time: the reference for the vector paths. */
-void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
+void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving, bool)
 {
     for (int n = 0; n < numSamples; ++n)
     {
@@ -456,29 +465,38 @@ void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSample
     }
 }
 
-void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
+/** Calls run with std::bool_constant values of moving and bellsMixLow, so that each combination has a kernel
+    of its own. */
+template <typename Run>
+__attribute__ ((always_inline)) inline void withChoices (bool moving, bool bellsMixLow, Run&& run)
 {
-    if (moving)
-        runInTwoPasses<2, true, 6> (bank, left, right, numSamples, position);
+    if (moving && bellsMixLow)
+        run (std::true_type {}, std::true_type {});
+    else if (moving)
+        run (std::true_type {}, std::false_type {});
+    else if (bellsMixLow)
+        run (std::false_type {}, std::true_type {});
     else
-        runInTwoPasses<2, false, 6> (bank, left, right, numSamples, position);
+        run (std::false_type {}, std::false_type {});
+}
+
+void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow)
+{
+    withChoices (moving, bellsMixLow, [&] (auto m, auto b) __attribute__ ((always_inline))
+                 { runInTwoPasses<2, decltype (m)::value, decltype (b)::value, 6> (bank, left, right, numSamples, position); });
 }
 
 #if TALVEN_WIDE_KERNELS
-__attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
+__attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow)
 {
-    if (moving)
-        runInOnePass<4, true> (bank, left, right, numSamples, position);
-    else
-        runInOnePass<4, false> (bank, left, right, numSamples, position);
+    withChoices (moving, bellsMixLow, [&] (auto m, auto b) __attribute__ ((always_inline))
+                 { runInOnePass<4, decltype (m)::value, decltype (b)::value> (bank, left, right, numSamples, position); });
 }
 
-__attribute__ ((target ("avx512f,avx512dq,avx2,fma"))) void runAvx512 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
+__attribute__ ((target ("avx512f,avx512dq,avx2,fma"))) void runAvx512 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow)
 {
-    if (moving)
-        runInOnePass<8, true> (bank, left, right, numSamples, position);
-    else
-        runInOnePass<8, false> (bank, left, right, numSamples, position);
+    withChoices (moving, bellsMixLow, [&] (auto m, auto b) __attribute__ ((always_inline))
+                 { runInOnePass<8, decltype (m)::value, decltype (b)::value> (bank, left, right, numSamples, position); });
 }
 #endif
 
@@ -631,10 +649,15 @@ void LaneKernel::run (float* left, float* right, int numSamples) noexcept
         return;
 
     const auto moving = moveProgress < moveLength;
+    // The bells' low mix is 0 in their usual design: the kernels then leave it out.
+    auto bellsMixLow = false;
+
+    for (int stage = endOfFullyMixedStages; stage < numStages; ++stage)
+        bellsMixLow = bellsMixLow || bank.coefficients[lowMix][2 * stage] != 0.0 || (moving && bank.slopes[lowMix][2 * stage] != 0.0);
 
     if (right != nullptr)
     {
-        function (bank, left, right, numSamples, moveProgress - moveLength, moving);
+        function (bank, left, right, numSamples, moveProgress - moveLength, moving, bellsMixLow);
     }
     else
     {
@@ -645,7 +668,7 @@ void LaneKernel::run (float* left, float* right, int numSamples) noexcept
             for (int stage = 0; stage < numStages; ++stage)
                 kept[j][stage] = bank.states[j][2 * stage + 1];
 
-        function (bank, left, nullptr, numSamples, moveProgress - moveLength, moving);
+        function (bank, left, nullptr, numSamples, moveProgress - moveLength, moving, bellsMixLow);
 
         for (int j = 0; j < numStates; ++j)
             for (int stage = 0; stage < numStages; ++stage)

@@ -15,7 +15,8 @@ namespace talven
 
     The stages come in two kinds: those whose inputMix is always 1 (the four high-pass sections and the three
     bells) and the four between them that use every mix (the low-pass sections); the kernels skip the product
-    that is known.
+    that is known. A bell's low mix is 0 but in its analogue-matched design, so while every bell's is, the
+    kernels skip that product too.
 
     A move takes every coefficient (and the output gain) along a straight line from where it is to new values
     over a given number of samples, evaluated afresh at every sample, so the course does not depend on how the
@@ -94,8 +95,9 @@ public:
         double gainSlope;
     };
 
-    /** Filters from `position` samples before the end of the present move (position <= 0). */
-    using Function = void (*) (Bank&, float* left, float* right, int numSamples, int position, bool moving);
+    /** Filters from `position` samples before the end of the present move (position <= 0); bellsMixLow says
+        whether any bell stage has a low mix. */
+    using Function = void (*) (Bank&, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow);
 
 private:
     void clearStatesThatAreNotFinite() noexcept;
