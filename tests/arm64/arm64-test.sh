@@ -30,9 +30,10 @@ flock "$build_lock" cmake --build "$build" --target talven_tests_dsp talven_test
 # of their test program, which only the kernel's binfmt_misc could hand to qemu, and CI's containers have
 # none; and the one precision case that takes most of the dsp suite's time natively (17 s): qemu computes
 # in software floating point, some fifty times slower, and the first pass also runs it on the portable
-# path that arm64 uses.
+# path that arm64 uses. For the same reason the two analogue-matched cases that measure sines through
+# the processor (6 s natively, over 15 minutes here) are left to it too; their designs are checked here.
 "${screen[@]}" ctest --test-dir "$build" --output-on-failure -L '^(dsp|core|presets|host)$' \
-    -E '^(host_ardour_.*|presets\.UserPresetStoreTest\.(aSaveWhileAnotherProcessHoldsTheFolderSaysSo|twoProcessesSavingAtOnceLoseNothing)|dsp\.EqEnginePrecision\.LowCornersAtHighRatesStayBounded)$'
+    -E '^(host_ardour_.*|presets\.UserPresetStoreTest\.(aSaveWhileAnotherProcessHoldsTheFolderSaysSo|twoProcessesSavingAtOnceLoseNothing)|dsp\.EqEnginePrecision\.LowCornersAtHighRatesStayBounded|dsp\.AnalogueMatched\.(Cuts|Bells)HeardThroughTheProcessorFollowTheirPrototypes)$'
 
 echo "== The test signal through \"Vocal\": arm64 against x86-64"
 renders="$build/renders"
