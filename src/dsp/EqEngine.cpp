@@ -232,10 +232,10 @@ bool EqEngine::isAtRest() const noexcept
 
 SectionDesign EqEngine::designInUse (size_t stage, const SectionDesign& bilinear, double matched) noexcept
 {
-    // An input mix the gain carries must stay above 0.
     if (matched <= 0.0)
         return bilinear;
 
+    // Where the gain carries the input mix, a matched design whose input mix is not above 0 cannot run.
     const auto analogue = bilinear.analogueMatched();
     const auto runs = ! keepsInputWhole (stage) || analogue.inputMix > 0.0;
     return SectionDesign::between (bilinear, runs ? analogue : bilinear, matched);
