@@ -6,6 +6,9 @@
 
 int runBenchmarks (int argc, char** argv, benchmark::BenchmarkReporter& reporter)
 {
+#ifndef _WIN32
+    // Windows finds the user's folders through the shell, not the environment: there the benchmarks run
+    // in a wine prefix made for the run.
     char home[] = "/tmp/talven-bench-XXXXXX";
 
     if (mkdtemp (home) != nullptr)
@@ -13,6 +16,7 @@ int runBenchmarks (int argc, char** argv, benchmark::BenchmarkReporter& reporter
         setenv ("HOME", home, 1);
         setenv ("XDG_CONFIG_HOME", home, 1);
     }
+#endif
 
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);

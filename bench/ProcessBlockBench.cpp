@@ -3,6 +3,7 @@
 // figure as a ratio to that reference, so results from different machines and loads compare. The filters
 // run on the widest instruction set the processor offers; TALVEN_DSP_INSTRUCTIONS=portable (or avx2) measures a narrower path.
 
+#include "core/AnalogMatchedState.h"
 #include "plugin/TalvenEQAudioProcessor.h"
 
 #include "BenchmarkMain.h"
@@ -50,9 +51,10 @@ const Settings bellsAndCuts { { "hpf_enable", 1.0f }, { "hpf_slope", 2.0f }, { "
 const Settings steepCuts { { "hpf_enable", 1.0f }, { "hpf_slope", 3.0f }, { "hpf_freq", 80.0f },
                            { "lpf_enable", 1.0f }, { "lpf_slope", 3.0f }, { "lpf_freq", 12000.0f } };
 
-std::unique_ptr<TalvenEQAudioProcessor> makeProcessor (const Settings& settings)
+std::unique_ptr<TalvenEQAudioProcessor> makeProcessor (const Settings& settings, bool analogueMatched)
 {
     auto processor = std::make_unique<TalvenEQAudioProcessor>();
+    analogMatched::setOn (processor->valueTreeState.state, analogueMatched);
 
     for (const auto& [id, value] : settings)
     {
@@ -102,9 +104,10 @@ private:
     std::atomic<float>* lowPass;
 };
 
-void runProcessor (benchmark::State& state, const Settings& settings, Automation automation, int blockLength = blockSize)
+void runProcessor (benchmark::State& state, const Settings& settings, Automation automation, int blockLength = blockSize,
+                   bool analogueMatched = false)
 {
-    auto processor = makeProcessor (settings);
+    auto processor = makeProcessor (settings, analogueMatched);
     auto* bandFrequency = processor->valueTreeState.getRawParameterValue ("band2_freq");
     EverythingMoving everything (*processor);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -210,6 +213,8 @@ void BM_Cuts48 (benchmark::State& state)            { runProcessor (state, steep
 void BM_BellsAndCuts24Automated (benchmark::State& state) { runProcessor (state, bellsAndCuts, Automation::bandFrequency); }
 void BM_BlocksOf64 (benchmark::State& state)        { runProcessor (state, bellsAndCuts, Automation::none, 64); }
 void BM_EverythingMovingBlocksOf64 (benchmark::State& state) { runProcessor (state, bellsAndCuts, Automation::everything, 64); }
+void BM_AnalogueMatched (benchmark::State& state)   { runProcessor (state, bellsAndCuts, Automation::none, blockSize, true); }
+void BM_AnalogueMatchedAutomated (benchmark::State& state) { runProcessor (state, bellsAndCuts, Automation::bandFrequency, blockSize, true); }
 
 BENCHMARK (BM_Reference)->Name (referenceName);
 BENCHMARK (BM_Defaults)->Name ("a_Defaults");
@@ -218,6 +223,8 @@ BENCHMARK (BM_Cuts48)->Name ("c_Cuts48");
 BENCHMARK (BM_BellsAndCuts24Automated)->Name ("d_AsB_BandFrequencyEveryBlock");
 BENCHMARK (BM_BlocksOf64)->Name ("e_AsB_InBlocksOf64");
 BENCHMARK (BM_EverythingMovingBlocksOf64)->Name ("f_AsE_BandsAndCornersMovingEveryBlockOf64");
+BENCHMARK (BM_AnalogueMatched)->Name ("g_AsB_AnalogueMatched");
+BENCHMARK (BM_AnalogueMatchedAutomated)->Name ("h_AsD_AnalogueMatched");
 
 /** Each case's best time per stereo frame and its ratio to the reference. */
 void printRatiosToReference (const BestTimeReporter::BestTimes& best)
@@ -233,6 +240,12 @@ void printRatiosToReference (const BestTimeReporter::BestTimes& best)
 
     for (const auto& [name, nsPerFrame] : best)
         std::cout << "  " << name << ": " << nsPerFrame << " ns, " << nsPerFrame / reference->second << "x\n";
+
+    // The matched designs against the bilinear ones under the same settings.
+    for (const auto& [matched, bilinear] : { std::pair { "g_AsB_AnalogueMatched", "b_Cuts24_ThreeBellsBoosted" },
+                                             std::pair { "h_AsD_AnalogueMatched", "d_AsB_BandFrequencyEveryBlock" } })
+        if (best.count (matched) != 0 && best.count (bilinear) != 0)
+            std::cout << "  " << matched << " / " << bilinear << ": " << best.at (matched) / best.at (bilinear) << "x\n";
 }
 } // namespace
 } // namespace talven

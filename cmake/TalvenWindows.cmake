@@ -11,3 +11,11 @@ find_package(JPEG REQUIRED)
 add_library(talven_windows_system_libraries INTERFACE)
 target_link_libraries(talven_windows_system_libraries INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 target_compile_definitions(talven_windows_system_libraries INTERFACE JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+
+# GCC for Win64 keeps the stack aligned to 16 bytes only, yet spills 32- and 64-byte vectors with aligned
+# moves, which fault. Assembled with the unaligned forms of every vector move (as fast on aligned data),
+# the filter kernel can run on AVX2 and AVX-512 as it does on Linux; the kernel offers those paths only
+# when told that its file is built so.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/dsp/LaneKernel.cpp" TARGET_DIRECTORY TalvenEQ PROPERTIES
+    COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move"
+    COMPILE_DEFINITIONS TALVEN_UNALIGNED_VECTOR_MOVES=1)

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: the folder layering, the formatting and the
 # shell scripts' lint, the unit and host tests, the unit tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer with the bounded fuzz runs, the concurrency tests under ThreadSanitizer,
-# and the Debian package and the Windows installer tested as installed.
+# the Debian package and the Windows installer tested as installed with the Windows engine tests and
+# benchmark under wine, and the arm64 build tested under emulation.
 set -euo pipefail
 # shellcheck source=lib/preamble.sh
 source "$(dirname "$0")/lib/preamble.sh"
@@ -51,4 +52,10 @@ windows_start=$SECONDS
 # The installer test builds the VST3, the installer and the host tests, installs silently and runs the
 # host tests on the installed VST3.
 "${screen[@]}" tests/package/windows-installer-test.sh
+"${screen[@]}" tests/windows/wide-kernels-test.sh
 echo "Windows stage took $((SECONDS - windows_start)) s"
+
+echo "== Linux arm64 (cross-built), its .deb checked by lintian, tests and a render under qemu-aarch64-static"
+arm64_start=$SECONDS
+tests/arm64/arm64-test.sh
+echo "arm64 stage took $((SECONDS - arm64_start)) s"

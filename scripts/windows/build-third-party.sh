@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the image libraries that Debian's JUCE takes from the system (libpng, libjpeg-turbo)
-# as static MinGW-w64 libraries, from Debian's own source packages at the versions the Linux build
-# uses. zlib comes ready-made from libz-mingw-w64-dev.
+# and Google Benchmark (for the process benchmark under wine) as static MinGW-w64 libraries, from
+# Debian's own source packages at the versions the Linux build uses. zlib comes ready-made from
+# libz-mingw-w64-dev.
 #
 # Usage: scripts/windows/build-third-party.sh <build-windows folder>
 # Leaves headers and static libraries in <folder>/third-party/prefix; does nothing when that prefix
@@ -13,6 +14,7 @@ set -euo pipefail
 pinned=(
     "libpng1.6 1.6.39-2+deb12u5"
     "libjpeg-turbo 1:2.1.5-2"
+    "benchmark 1.7.1-1"
 )
 
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -74,7 +76,7 @@ cross_build() # <source folder> <cmake options...>
     cmake --install "$source/build" > /dev/null
 }
 
-echo "== Cross-building libpng and libjpeg-turbo for Windows (static)"
+echo "== Cross-building libpng, libjpeg-turbo and Google Benchmark for Windows (static)"
 for entry in "${pinned[@]}"; do
     fetch_source $entry
 done
@@ -84,6 +86,10 @@ cross_build "$root/src/libpng1.6" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=O
 
 # The SIMD code needs nasm; JUCE only decodes the odd embedded image, so the portable code is enough.
 cross_build "$root/src/libjpeg-turbo" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+
+# Debian's source asks git for the version, which a source package has not: it is given as Debian does.
+cross_build "$root/src/benchmark" -DGIT_VERSION=1.7.1 -DBENCHMARK_ENABLE_TESTING=OFF \
+    -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON
 
 # JUCE reads the library's internals (it defines JPEG_INTERNALS), and it names `boolean` inside its
 # own namespace, so the typedef must not be skipped when the Windows headers already declared one.

@@ -23,7 +23,7 @@ cmake -S . -B "$build" -G Ninja -Wno-dev \
     -DTALVEN_THIRD_PARTY_PREFIX="$PWD/$build/third-party/prefix" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
     -DCMAKE_BUILD_TYPE=Release -DTALVEN_LOG_ASSERTIONS=ON \
-    -DTALVEN_BUILD_TESTS=OFF -DTALVEN_BUILD_BENCH=OFF -DTALVEN_BUILD_TOOLS=OFF -DTALVEN_BUILD_HOST=ON > /dev/null
+    -DTALVEN_BUILD_TESTS=OFF -DTALVEN_BUILD_BENCH=ON -DTALVEN_BUILD_TOOLS=OFF -DTALVEN_BUILD_HOST=ON > /dev/null
 
 flock "$build_lock" cmake --build "$build" --target TalvenEQ_VST3 "$@"
 

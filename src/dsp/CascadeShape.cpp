@@ -1,5 +1,7 @@
 #include "dsp/CascadeShape.h"
 
+#include <algorithm>
+
 namespace talven
 {
 namespace
@@ -22,14 +24,16 @@ void CascadeShape::reset (const Sections& shape, int fadeSteps) noexcept
 
 void CascadeShape::setTarget (const Sections& shape) noexcept
 {
-    const auto wanted = untuned (shape);
+    // Asked again for the same shape at every control step while settings change: tell that quickly.
+    const auto sameShape = [] (const SectionDesign& a, const SectionDesign& b)
+    { return a.k == b.k && a.inputMix == b.inputMix && a.bandMix == b.bandMix && a.lowMix == b.lowMix; };
 
-    if (wanted == requested)
+    if (std::equal (shape.begin(), shape.end(), requested.begin(), sameShape))
         return;
 
-    requested = wanted;
+    requested = untuned (shape);
     from = now;
-    to = wanted;
+    to = requested;
 
     for (std::size_t section = 0; section < to.size(); ++section)
         if (to[section].isIdentity())

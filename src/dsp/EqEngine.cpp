@@ -19,6 +19,12 @@ double limitQ (float q) noexcept
     return std::max ((double) q, 0.01);
 }
 
+/** Whether the kernel holds a stage's input mix at 1 (the mix is then carried by the output gain). */
+bool keepsInputWhole (size_t stage) noexcept
+{
+    return stage < (size_t) LaneKernel::firstFullyMixedStage || stage >= (size_t) LaneKernel::endOfFullyMixedStages;
+}
+
 void toKernel (const SectionDesign& design, LaneKernel::StageCoefficients& values) noexcept
 {
     const auto damping = design.k + design.g;
@@ -113,6 +119,7 @@ void EqEngine::updateTargets (const EqSettings& settings, bool whole) noexcept
 
     targets.cornerOctave = { std::log2 (limitFrequency (settings.highPassFrequency)), std::log2 (limitFrequency (settings.lowPassFrequency)) };
     targets.outputGainDb = settings.outputGainDb;
+    targets.matched = settings.analogMatched ? 1.0 : 0.0;
 
     // The shapes need no tuning (the smoothed corner gives it), so they change only with a slope or a switch.
     if (whole || settings.highPassSlope != current.highPassSlope || settings.highPassEnabled != current.highPassEnabled)
@@ -160,6 +167,9 @@ const EqEngine::Designs& EqEngine::staticDesigns() const noexcept
         for (int band = 0; band < EqSettings::numBands; ++band)
             designsOfSettings[(size_t) (firstBandStage + band)] = designBand (current.bands[(size_t) band]);
 
+        for (size_t stage = 0; stage < designsOfSettings.size(); ++stage)
+            designsOfSettings[stage] = designInUse (stage, designsOfSettings[stage], current.analogMatched ? 1.0 : 0.0);
+
         designsOfSettingsStale = false;
     }
 
@@ -174,6 +184,8 @@ double EqEngine::getOutputGain() const noexcept
 //==============================================================================
 void EqEngine::jumpToTargets() noexcept
 {
+    matchedAmount.reset (targets.matched, smoothingSteps);
+
     for (size_t band = 0; band < bandSmoothers.size(); ++band)
     {
         bandSmoothers[band].octave.reset (targets.bandOctave[band], smoothingSteps);
@@ -191,7 +203,7 @@ void EqEngine::jumpToTargets() noexcept
     }
 
     outputGainDb.reset (targets.outputGainDb, smoothingSteps);
-    kernelGain = juce::Decibels::decibelsToGain (outputGainDb.getValue());
+    updateKernelGain();
     targetsPending = false;
 
     for (int stage = 0; stage < numStages; ++stage)
@@ -203,31 +215,63 @@ void EqEngine::jumpToTargets() noexcept
 bool EqEngine::isAtRest() const noexcept
 {
     const auto resting = [] (const auto& smoother) { return smoother.isAtRest(); };
-    return ! targetsPending && kernel.samplesLeftInMove() == 0 && outputGainDb.isAtRest() && cornerJumping == std::array<bool, 2> {}
+    return ! targetsPending && kernel.samplesLeftInMove() == 0 && outputGainDb.isAtRest() && matchedAmount.isAtRest()
+        && cornerJumping == std::array<bool, 2> {}
         && std::all_of (cornerSmoothers.begin(), cornerSmoothers.end(), resting)
         && std::all_of (cascades.begin(), cascades.end(), resting)
         && std::all_of (bandSmoothers.begin(), bandSmoothers.end(), [] (const BandSmoothers& band)
                         { return band.octave.isAtRest() && band.gainDb.isAtRest() && band.logQ.isAtRest(); });
 }
 
+SectionDesign EqEngine::designInUse (size_t stage, const SectionDesign& bilinear, double matched) noexcept
+{
+    if (matched <= 0.0)
+        return bilinear;
+
+    // Where the gain carries the input mix, a matched design whose input mix is not above 0 cannot run.
+    const auto analogue = bilinear.analogueMatched();
+    const auto runs = ! keepsInputWhole (stage) || analogue.inputMix > 0.0;
+    return SectionDesign::between (bilinear, runs ? analogue : bilinear, matched);
+}
+
 void EqEngine::setStageDesign (size_t stage, const SectionDesign& design) noexcept
 {
     designs[stage] = design;
-    toKernel (design, kernelValues[stage]);
+    auto run = design;
+    inputMixesInGain[stage] = 1.0;
+
+    if (keepsInputWhole (stage) && design.inputMix != 1.0)
+    {
+        inputMixesInGain[stage] = design.inputMix;
+        run.bandMix /= design.inputMix;
+        run.lowMix /= design.inputMix;
+        run.inputMix = 1.0;
+    }
+
+    toKernel (run, kernelValues[stage]);
+}
+
+void EqEngine::updateKernelGain() noexcept
+{
+    kernelGain = juce::Decibels::decibelsToGain (outputGainDb.getValue());
+
+    for (const auto mix : inputMixesInGain)
+        kernelGain *= mix;
 }
 
 void EqEngine::redesignBand (size_t band) noexcept
 {
     const auto& smoothers = bandSmoothers[band];
     const auto stage = (size_t) firstBandStage + band;
-    auto design = SectionDesign::bell (std::exp2 (smoothers.octave.getValue()), smoothers.gainDb.getValue(),
-                                       std::exp2 (smoothers.logQ.getValue()), sampleRate);
+    const auto bell = SectionDesign::bell (std::exp2 (smoothers.octave.getValue()), smoothers.gainDb.getValue(),
+                                           std::exp2 (smoothers.logQ.getValue()), sampleRate);
+    auto design = designInUse (stage, bell, matchedAmount.getValue());
 
     // A band at 0 dB rests: tuned to 0 Hz, its filter holds still, whatever comes in. Leaving rest, it starts
     // from silence, never from what it held when it stopped.
-    if (design.bandMix == 0.0)
+    if (design.isIdentity())
         design.g = 0.0;
-    else if (designs[stage].bandMix == 0.0)
+    else if (designs[stage].isIdentity())
         kernel.clearStage ((int) stage);
 
     setStageDesign (stage, design);
@@ -243,7 +287,14 @@ void EqEngine::redesignCut (size_t cut) noexcept
     {
         auto design = shape[section];
         design.g = g;
-        setStageDesign (first + section, design);
+        const auto stage = first + section;
+        // A section out of use is not heard: it follows the corner a control step at a time instead of gliding,
+        // so that it costs the filters nothing extra while the corner moves.
+        const auto unheard = design.isIdentity() && designs[stage].isIdentity();
+        setStageDesign (stage, designInUse (stage, design, matchedAmount.getValue()));
+
+        if (unheard)
+            kernel.setStage ((int) stage, kernelValues[stage]);
     }
 }
 
@@ -294,6 +345,9 @@ void EqEngine::stepControl() noexcept
         return;
 
     // Only what moved is designed again.
+    const auto matchedBefore = matchedAmount.getValue();
+    const auto rematched = matchedAmount.step (targets.matched) != matchedBefore;
+
     for (size_t band = 0; band < bandSmoothers.size(); ++band)
     {
         auto& smoothers = bandSmoothers[band];
@@ -307,19 +361,16 @@ void EqEngine::stepControl() noexcept
         const auto gainMoved = moved (smoothers.gainDb, targets.bandGainDb[band]);
         const auto qMoved = moved (smoothers.logQ, targets.bandLogQ[band]);
 
-        if (octaveMoved || gainMoved || qMoved)
+        if (octaveMoved || gainMoved || qMoved || rematched)
             redesignBand (band);
     }
 
     for (size_t cut = 0; cut < cascades.size(); ++cut)
-        if (stepCut (cut))
+        if (stepCut (cut) || rematched)
             redesignCut (cut);
 
-    const auto gainBefore = outputGainDb.getValue();
-
-    if (outputGainDb.step (targets.outputGainDb) != gainBefore)
-        kernelGain = juce::Decibels::decibelsToGain (outputGainDb.getValue());
-
+    outputGainDb.step (targets.outputGainDb);
+    updateKernelGain();
     targetsPending = false;
     kernel.move (kernelValues, kernelGain, controlStep);
 }

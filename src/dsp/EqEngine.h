@@ -27,6 +27,12 @@ namespace talven
     moves more than an octave at once (a preset, an A/B swap) is not swept: the cut fades out where it is, its
     sections glide unheard to the new corner, and it fades in there.
 
+    With analogMatched the sections take their analogue-matched designs (SectionDesign::analogueMatched);
+    switching it cross-fades every section between its two designs over the span of a slope change. The
+    kernel keeps the input mix of some stages at 1 and takes no low mix on the bell stages: an input mix is
+    carried by the output gain instead, and a design that needs a low mix where none is taken keeps its
+    bilinear form.
+
     Settings that are not finite are ignored, field by field.
 
     Threads: one thread at a time. The processor's engine is used by the audio thread (and prepareToPlay
@@ -49,8 +55,8 @@ public:
     static constexpr double controlStepSeconds = 0.00133;
 
     static_assert (numStages == LaneKernel::numStages, "the kernel runs exactly the chain's stages");
-    static_assert (firstLowPassStage == LaneKernel::firstFullyMixedStage && firstBandStage == LaneKernel::firstBandOnlyStage,
-                   "high-pass sections and bells always take their input whole, bells have no low-pass output");
+    static_assert (firstLowPassStage == LaneKernel::firstFullyMixedStage && firstBandStage == LaneKernel::endOfFullyMixedStages,
+                   "only high-pass sections and bells run where the kernel keeps the input mix at 1");
 
     EqEngine();
     EqEngine (EqEngine&&) = default;
@@ -88,6 +94,7 @@ private:
         std::array<double, 2> cornerOctave {};
         std::array<CascadeShape::Sections, 2> cascades {};
         double outputGainDb = 0.0;
+        double matched = 0.0;
     };
 
     struct BandSmoothers
@@ -113,7 +120,11 @@ private:
     bool isAtRest() const noexcept;
     void redesignBand (size_t band) noexcept;
     void redesignCut (size_t cut) noexcept;
+    /** The design heard at a stage: the bilinear one, cross-faded by `matched` (0..1) towards its matched
+        variant where the kernel runs that at the stage. */
+    static SectionDesign designInUse (size_t stage, const SectionDesign& bilinear, double matched) noexcept;
     void setStageDesign (size_t stage, const SectionDesign& design) noexcept;
+    void updateKernelGain() noexcept;
 
     double sampleRate = 44100.0;
     int controlStep = 64, smoothingSteps = 1, stepPhase = 0;
@@ -125,10 +136,12 @@ private:
     std::array<ParameterSmoother, 2> cornerSmoothers;
     std::array<CascadeShape, 2> cascades;
     std::array<bool, 2> cornerJumping {};
-    ParameterSmoother outputGainDb;
-    // Where the filters are headed in the present control step, and the same as the kernel's coefficients.
+    ParameterSmoother outputGainDb, matchedAmount;
+    // Where the filters are headed in the present control step, and the same as the kernel's coefficients;
+    // the input mixes the kernel leaves at 1 are part of its gain.
     Designs designs;
     LaneKernel::StageCoefficients kernelValues[numStages] {};
+    std::array<double, numStages> inputMixesInGain {};
     double kernelGain = 1.0;
 
     mutable Designs designsOfSettings;

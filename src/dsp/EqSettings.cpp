@@ -19,6 +19,7 @@ bool EqSettings::operator== (const EqSettings& other) const noexcept
         && lowPassFrequency == other.lowPassFrequency
         && lowPassSlope == other.lowPassSlope
         && lowPassEnabled == other.lowPassEnabled
-        && outputGainDb == other.outputGainDb;
+        && outputGainDb == other.outputGainDb
+        && analogMatched == other.analogMatched;
 }
 } // namespace talven

@@ -44,6 +44,8 @@ struct EqSettings
     int lowPassSlope {};
     bool lowPassEnabled {};
     float outputGainDb {};
+    /** Bells and cuts matched to their analogue prototypes instead of through the bilinear transform. */
+    bool analogMatched {};
 
     bool operator== (const EqSettings& other) const noexcept;
     bool operator!= (const EqSettings& other) const noexcept { return ! operator== (other); }

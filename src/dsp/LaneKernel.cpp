@@ -15,9 +15,11 @@
 
 namespace talven
 {
-// Wider vectors are picked at run time on x86-64. MinGW's GCC cannot align the stack for spilled 32-byte
-// vectors, so Windows builds keep to the portable path.
-#if (defined (__x86_64__) || defined (__i386__)) && ! defined (_WIN32) && (defined (__GNUC__) || defined (__clang__))
+// Wider vectors are picked at run time on x86-64. MinGW's GCC cannot align the stack for spilled 32- and
+// 64-byte vectors, so on Windows the wide kernels need this file assembled with unaligned vector moves only
+// (the build says so with TALVEN_UNALIGNED_VECTOR_MOVES); without that they would fault on a spill.
+#if (defined (__x86_64__) || defined (__i386__)) && (! defined (_WIN32) || TALVEN_UNALIGNED_VECTOR_MOVES) \
+    && (defined (__GNUC__) || defined (__clang__))
  #define TALVEN_WIDE_KERNELS 1
 #else
  #define TALVEN_WIDE_KERNELS 0
@@ -51,6 +53,20 @@ struct Vectors<8>
 
 constexpr int numCoefficients = LaneKernel::numCoefficients;
 constexpr unsigned int shapeBits = (1u << LaneKernel::tuning) | (1u << LaneKernel::damping) | (1u << LaneKernel::normaliser);
+// Beside a stage's moving coefficients: its move is too wide for a straight line of gd, which is refined instead.
+constexpr unsigned int refineBit = 1u << LaneKernel::numCoefficients;
+
+/** Whether a move from one design to another keeps the filter stable with gd on a straight line. The filter is
+    stable while gd > 0, k = c - g > 0 and gd·c < 1. The first two are straight lines, so they hold between two
+    designs; gd·c is a parabola, which can bow above both ends by a quarter of the product of its two changes
+    when they go opposite ways. Lines are kept where that bow costs at most half the margin the ends leave below
+    1; a wider move refines d instead, which never leaves a design's margin. */
+bool keepsStableOnLines (double gdFrom, double cFrom, double gdTo, double cTo) noexcept
+{
+    const auto bow = std::max (0.0, -(gdTo - gdFrom) * (cTo - cFrom)) / 4.0;
+    const auto margin = 1.0 - std::max (gdFrom * cFrom, gdTo * cTo);
+    return bow <= margin / 2.0;
+}
 constexpr unsigned int mixBits = (1u << LaneKernel::inputMix) | (1u << LaneKernel::bandMix) | (1u << LaneKernel::lowMix);
 
 /** Calls f with std::integral_constant<int, r> for r = 0 .. count - 1, so that each register's code is its own. */
@@ -69,13 +85,17 @@ __attribute__ ((always_inline)) inline void forEachRegister (Function&& f)
 /** Which products a register's output needs, from the kinds of stage its lanes hold. */
 enum class Kind { inputOne, fullyMixed, inputAndBand };
 
-template <int width>
+template <int width, bool bellsMixLow>
 constexpr Kind kindOfRegister (int reg)
 {
     const auto firstStage = reg * width / 2;
     const auto lastStage = firstStage + std::max (1, width / 2) - 1;
     const auto kindOf = [] (int stage)
-    { return stage < LaneKernel::firstFullyMixedStage ? Kind::inputOne : stage < LaneKernel::firstBandOnlyStage ? Kind::fullyMixed : Kind::inputAndBand; };
+    {
+        return stage < LaneKernel::firstFullyMixedStage ? Kind::inputOne
+             : stage < LaneKernel::endOfFullyMixedStages ? Kind::fullyMixed
+             : bellsMixLow ? Kind::inputOne : Kind::inputAndBand;
+    };
     return kindOf (firstStage) == kindOf (lastStage) ? kindOf (firstStage) : Kind::fullyMixed;
 }
 
@@ -147,7 +167,7 @@ struct Pass
 /** The kernel for one vector width and a run of consecutive stages, written once and compiled for each
     instruction set it is inlined into. Everything it calls is inlined too, so no code compiled for wider
     instructions is shared with the portable path. */
-template <int width, bool moving, int firstStage, int numPassStages, typename Input, typename Output>
+template <int width, bool moving, bool bellsMixLow, int firstStage, int numPassStages, typename Input, typename Output>
 __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, const Pass<Input, Output>& pass)
 {
     using Real = typename Vectors<width>::Real;
@@ -267,7 +287,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
             for (int k = 0; k < numCoefficients; ++k)
                 now[k] = c[k][r];
 
-            constexpr auto kind = kindOfRegister<width> (firstRegister + r);
+            constexpr auto kind = kindOfRegister<width, bellsMixLow> (firstRegister + r);
             auto through = throughBand[r];
 
             if (moving && moves[r])
@@ -277,16 +297,23 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
                 const auto i = stepNumber + sampleOffset[r];
 
                 // Only the groups that move are worked out; within a group a coefficient that holds still has
-                // a slope of zero and keeps its value exactly. The normalised tuning always comes from the
-                // refined normaliser, so its own line is never needed.
+                // a slope of zero and keeps its value exactly.
                 if ((movingCoefficients[r] & shapeBits) != 0)
                 {
                     now[LaneKernel::tuning] += i * slope[LaneKernel::tuning][r];
                     now[LaneKernel::damping] += i * slope[LaneKernel::damping][r];
-                    auto& d = now[LaneKernel::normaliser];
-                    d += i * slope[LaneKernel::normaliser][r];
-                    d *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * d;
-                    now[LaneKernel::normalisedTuning] = now[LaneKernel::tuning] * d;
+
+                    if ((movingCoefficients[r] & refineBit) != 0)
+                    {
+                        auto& d = now[LaneKernel::normaliser];
+                        d += i * slope[LaneKernel::normaliser][r];
+                        d *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * d;
+                        now[LaneKernel::normalisedTuning] = now[LaneKernel::tuning] * d;
+                    }
+                    else
+                    {
+                        now[LaneKernel::normalisedTuning] += i * slope[LaneKernel::normalisedTuning][r];
+                    }
                 }
 
                 if ((movingCoefficients[r] & mixBits) != 0)
@@ -374,15 +401,15 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
 
 /** All stages in one pass. Eight doubles per vector hold the whole chain in registers; with four, the
     coefficients of some stages are read from memory at every step, which costs less than a second pass. */
-template <int width, bool moving>
+template <int width, bool moving, bool bellsMixLow>
 __attribute__ ((always_inline)) inline void runInOnePass (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position)
 {
-    runLanes<width, moving, 0, LaneKernel::numStages> (bank, Pass<float, float> { left, right, left, right, numSamples, position, true });
+    runLanes<width, moving, bellsMixLow, 0, LaneKernel::numStages> (bank, Pass<float, float> { left, right, left, right, numSamples, position, true });
 }
 
 /** Two doubles per vector cannot keep enough of the chain in SSE2's sixteen registers: the chain runs in two
     passes, stages [0, split) and [split, 11), through a buffer on the stack. */
-template <int width, bool moving, int split>
+template <int width, bool moving, bool bellsMixLow, int split>
 __attribute__ ((always_inline)) inline void runInTwoPasses (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position)
 {
     constexpr int chunk = 256;
@@ -394,13 +421,13 @@ __attribute__ ((always_inline)) inline void runInTwoPasses (LaneKernel::Bank& ba
         const auto at = position + start;
         auto* outLeft = left + start;
         auto* outRight = right != nullptr ? right + start : nullptr;
-        runLanes<width, moving, 0, split> (bank, Pass<float, double> { outLeft, outRight, between[0], between[1], length, at, false });
-        runLanes<width, moving, split, LaneKernel::numStages - split> (bank, Pass<double, float> { between[0], between[1], outLeft, outRight, length, at, true });
+        runLanes<width, moving, bellsMixLow, 0, split> (bank, Pass<float, double> { outLeft, outRight, between[0], between[1], length, at, false });
+        runLanes<width, moving, bellsMixLow, split, LaneKernel::numStages - split> (bank, Pass<double, float> { between[0], between[1], outLeft, outRight, length, at, true });
     }
 }
 
 /** The same algorithm one sample, one channel and one stage at a time: the reference for the vector paths. */
-void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
+void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving, bool)
 {
     for (int n = 0; n < numSamples; ++n)
     {
@@ -415,20 +442,14 @@ void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSample
             {
                 const auto lane = 2 * stage + channel;
                 double now[numCoefficients];
-                auto reshaped = false;
 
                 for (int k = 0; k < numCoefficients; ++k)
-                {
-                    now[k] = bank.coefficients[k][lane];
-
                     if (moving && bank.slopes[k][lane] != 0.0)
-                    {
-                        now[k] += i * bank.slopes[k][lane];
-                        reshaped = reshaped || ((1u << k) & shapeBits) != 0;
-                    }
-                }
+                        now[k] = bank.coefficients[k][lane] + i * bank.slopes[k][lane];
+                    else
+                        now[k] = bank.coefficients[k][lane];
 
-                if (reshaped)
+                if (moving && (bank.movingCoefficients[stage] & refineBit) != 0)
                 {
                     auto& d = now[LaneKernel::normaliser];
                     d *= 2.0 - (1.0 + now[LaneKernel::tuning] * now[LaneKernel::damping]) * d;
@@ -444,29 +465,38 @@ void runScalar (LaneKernel::Bank& bank, float* left, float* right, int numSample
     }
 }
 
-void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
+/** Calls run with std::bool_constant values of moving and bellsMixLow, so that each combination has a kernel
+    of its own. */
+template <typename Run>
+__attribute__ ((always_inline)) inline void withChoices (bool moving, bool bellsMixLow, Run&& run)
 {
-    if (moving)
-        runInTwoPasses<2, true, 6> (bank, left, right, numSamples, position);
+    if (moving && bellsMixLow)
+        run (std::true_type {}, std::true_type {});
+    else if (moving)
+        run (std::true_type {}, std::false_type {});
+    else if (bellsMixLow)
+        run (std::false_type {}, std::true_type {});
     else
-        runInTwoPasses<2, false, 6> (bank, left, right, numSamples, position);
+        run (std::false_type {}, std::false_type {});
+}
+
+void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow)
+{
+    withChoices (moving, bellsMixLow, [&] (auto m, auto b) __attribute__ ((always_inline))
+                 { runInTwoPasses<2, decltype (m)::value, decltype (b)::value, 6> (bank, left, right, numSamples, position); });
 }
 
 #if TALVEN_WIDE_KERNELS
-__attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
+__attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow)
 {
-    if (moving)
-        runInOnePass<4, true> (bank, left, right, numSamples, position);
-    else
-        runInOnePass<4, false> (bank, left, right, numSamples, position);
+    withChoices (moving, bellsMixLow, [&] (auto m, auto b) __attribute__ ((always_inline))
+                 { runInOnePass<4, decltype (m)::value, decltype (b)::value> (bank, left, right, numSamples, position); });
 }
 
-__attribute__ ((target ("avx512f,avx512dq,avx2,fma"))) void runAvx512 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving)
+__attribute__ ((target ("avx512f,avx512dq,avx2,fma"))) void runAvx512 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow)
 {
-    if (moving)
-        runInOnePass<8, true> (bank, left, right, numSamples, position);
-    else
-        runInOnePass<8, false> (bank, left, right, numSamples, position);
+    withChoices (moving, bellsMixLow, [&] (auto m, auto b) __attribute__ ((always_inline))
+                 { runInOnePass<8, decltype (m)::value, decltype (b)::value> (bank, left, right, numSamples, position); });
 }
 #endif
 
@@ -524,7 +554,7 @@ LaneKernel::Instructions LaneKernel::startupChoice() noexcept
 }
 
 LaneKernel::LaneKernel() noexcept
-    : instructions (startupChoice()), function (functionFor (instructions))
+    : function (functionFor (startupChoice()))
 {
     reset();
 }
@@ -534,10 +564,7 @@ void LaneKernel::useInstructions (Instructions wanted) noexcept
     for (const auto set : available())
     {
         if (set == wanted)
-        {
-            instructions = wanted;
             function = functionFor (wanted);
-        }
     }
 }
 
@@ -571,18 +598,29 @@ void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain
 
     // The coefficients become the values the move ends on; the slopes lead back from them to where it starts.
     unsigned int moving[numStages] {};
+    auto refines = false;
 
-    for (int k = 0; k < numCoefficients; ++k)
+    for (int stage = 0; stage < numStages; ++stage)
     {
-        for (int stage = 0; stage < numStages; ++stage)
+        const auto lane = 2 * stage;
+        const auto& to = values[stage];
+        const auto gdFrom = bank.coefficients[normalisedTuning][lane], cFrom = bank.coefficients[damping][lane];
+
+        for (int k = 0; k < numCoefficients; ++k)
         {
-            const auto value = values[stage][k];
-            const auto slope = (value - bank.coefficients[k][2 * stage]) * perSample;
+            const auto slope = (to[k] - bank.coefficients[k][lane]) * perSample;
             moving[stage] |= (unsigned int) (slope != 0.0) << k;
-            bank.slopes[k][2 * stage] = bank.slopes[k][2 * stage + 1] = slope;
-            bank.coefficients[k][2 * stage] = bank.coefficients[k][2 * stage + 1] = value;
+            bank.slopes[k][lane] = bank.slopes[k][lane + 1] = slope;
+            bank.coefficients[k][lane] = bank.coefficients[k][lane + 1] = to[k];
         }
+
+        refines = refines || ((moving[stage] & shapeBits) != 0 && ! keepsStableOnLines (gdFrom, cFrom, to[normalisedTuning], to[damping]));
     }
+
+    // One stage's wide move refines them all, so that every lane of a vector takes the same path.
+    for (auto& bits : moving)
+        if (refines && (bits & shapeBits) != 0)
+            bits |= refineBit;
 
     std::copy (std::begin (moving), std::end (moving), bank.movingCoefficients);
     bank.gainSlope = (gain - bank.gain) * perSample;
@@ -611,10 +649,15 @@ void LaneKernel::run (float* left, float* right, int numSamples) noexcept
         return;
 
     const auto moving = moveProgress < moveLength;
+    // The bells' low mix is 0 in their usual design: the kernels then leave it out.
+    auto bellsMixLow = false;
+
+    for (int stage = endOfFullyMixedStages; stage < numStages; ++stage)
+        bellsMixLow = bellsMixLow || bank.coefficients[lowMix][2 * stage] != 0.0 || (moving && bank.slopes[lowMix][2 * stage] != 0.0);
 
     if (right != nullptr)
     {
-        function (bank, left, right, numSamples, moveProgress - moveLength, moving);
+        function (bank, left, right, numSamples, moveProgress - moveLength, moving, bellsMixLow);
     }
     else
     {
@@ -625,7 +668,7 @@ void LaneKernel::run (float* left, float* right, int numSamples) noexcept
             for (int stage = 0; stage < numStages; ++stage)
                 kept[j][stage] = bank.states[j][2 * stage + 1];
 
-        function (bank, left, nullptr, numSamples, moveProgress - moveLength, moving);
+        function (bank, left, nullptr, numSamples, moveProgress - moveLength, moving, bellsMixLow);
 
         for (int j = 0; j < numStates; ++j)
             for (int stage = 0; stage < numStages; ++stage)

@@ -13,15 +13,17 @@ namespace talven
         low  = g·band + low1                low1  ← g·band + low
         y    = inputMix·x + bandMix·band + lowMix·low
 
-    The stages come in three kinds, in this order: four whose inputMix is always 1 (the high-pass sections),
-    four that use every mix (the low-pass sections), and three whose inputMix is always 1 and lowMix always 0
-    (the bells); the kernels skip the products that are known.
+    The stages come in two kinds: those whose inputMix is always 1 (the four high-pass sections and the three
+    bells) and the four between them that use every mix (the low-pass sections); the kernels skip the product
+    that is known. A bell's low mix is 0 but in its analogue-matched design, so while every bell's is, the
+    kernels skip that product too.
 
     A move takes every coefficient (and the output gain) along a straight line from where it is to new values
     over a given number of samples, evaluated afresh at every sample, so the course does not depend on how the
-    host splits the audio into blocks. While g, c or d moves, d is refined from its straight line by one Newton
-    step, d·(2 - (1 + g·c)·d), never above 1 / (1 + g·c), which keeps every sample's filter stable, and gd is
-    taken as g·d.
+    host splits the audio into blocks. A straight line between two stable designs keeps every sample's filter
+    stable in all but gd·c < 1, which may bow above its ends where gd and c change in opposite ways; where that
+    bow would take more than half the margin the ends leave, d is refined from its straight line instead by one
+    Newton step, d·(2 - (1 + g·c)·d), never above 1 / (1 + g·c), and gd is taken as g·d.
 
     Input samples that are not finite count as silence, outputs beyond the float range are held at its edge,
     and a state that is not finite after a run is cleared: nothing a host sends leaves a channel poisoned.
@@ -37,10 +39,9 @@ class LaneKernel
 {
 public:
     static constexpr int numStages = 11;
-    /** Where the stages of each kind begin: input mix 1 before this ... */
+    /** Where the stages that use every mix begin and end; every other stage has input mix 1. */
     static constexpr int firstFullyMixedStage = 4;
-    /** ... every mix from the one before to this, and input mix 1 without a low mix from here on. */
-    static constexpr int firstBandOnlyStage = 8;
+    static constexpr int endOfFullyMixedStages = 8;
     // Two channels per stage, and one idle pair so that the lanes fill whole vectors of every width.
     static constexpr int numLanes = 24;
 
@@ -59,7 +60,6 @@ public:
 
     /** Switches to another available set (an unavailable one leaves the choice as it is). */
     void useInstructions (Instructions instructions) noexcept;
-    Instructions getInstructions() const noexcept { return instructions; }
 
     /** Zero states, nothing moving, every stage tuned to 0 and passing its input, gain 1. */
     void reset() noexcept;
@@ -89,20 +89,21 @@ public:
         alignas (64) double coefficients[numCoefficients][numLanes];
         alignas (64) double slopes[numCoefficients][numLanes];
         alignas (64) double states[numStates][numLanes];
-        unsigned int movingCoefficients[numLanes / 2];   // per stage, a bit for each coefficient with a slope
+        unsigned int movingCoefficients[numLanes / 2];   // per stage, a bit for each coefficient with a slope,
+                                                         // and one above them when d is refined
         double gain;
         double gainSlope;
     };
 
-    /** Filters from `position` samples before the end of the present move (position <= 0). */
-    using Function = void (*) (Bank&, float* left, float* right, int numSamples, int position, bool moving);
+    /** Filters from `position` samples before the end of the present move (position <= 0); bellsMixLow says
+        whether any bell stage has a low mix. */
+    using Function = void (*) (Bank&, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow);
 
 private:
     void clearStatesThatAreNotFinite() noexcept;
 
     Bank bank {};
     int moveLength = 0, moveProgress = 0;
-    Instructions instructions;
     Function function;
 };
 } // namespace talven

@@ -38,6 +38,17 @@ struct SectionDesign
     /** Second-order high- or low-pass at the corner with the given Q. */
     static SectionDesign secondOrderCut (bool isHighPass, double corner, double q, double sampleRate) noexcept;
 
+    /** The same analogue prototype matched instead of carried through the bilinear transform, which squeezes
+        everything up to infinity into Nyquist and so cramps the top octave. The prototype's poles are placed
+        where the sampled analogue filter has them (z = e^(sT)); the numerator meets the prototype's magnitude
+        exactly at DC and at the tuned frequency and as closely as least squares get over the rest of the band.
+        A cut bell is matched as the reciprocal of its boost. The identity and an untuned section stay as
+        they are. */
+    SectionDesign analogueMatched() const noexcept;
+
+    /** 1 / H: poles and zeros swapped. The response must not vanish at DC or Nyquist. */
+    SectionDesign reciprocal() const noexcept;
+
     /** The tuning of a frequency at a sample rate. */
     static double tuning (double frequency, double sampleRate) noexcept;
 

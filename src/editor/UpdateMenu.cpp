@@ -1,7 +1,7 @@
 #include "editor/UpdateMenu.h"
 
+#include "core/AnalogMatchedState.h"
 #include "editor/OwnRightClick.h"
-
 #include "editor/UpdateNotice.h"
 #include "update/TalvenUpdateDialog.h"
 
@@ -10,6 +10,7 @@ namespace talven
 namespace
 {
 constexpr int checkItem = 1;
+constexpr int analogMatchedItem = 2;
 } // namespace
 
 UpdateMenu::UpdateMenu (juce::Component& windowToServe, std::function<juce::ValueTree()> settings)
@@ -38,6 +39,9 @@ juce::PopupMenu UpdateMenu::create (const juce::ValueTree& settings)
     menu.addItem (checkItem, TalvenUpdateDialog::makeBilingualText ("Check for updates",
                                                                     juce::String::fromUTF8 (u8"更新を確認する")),
                   true, ! (bool) settings.getProperty (UpdateNotice::checkOffProperty, false));
+    menu.addItem (analogMatchedItem, TalvenUpdateDialog::makeBilingualText ("Analogue-matched response",
+                                                                            juce::String::fromUTF8 (u8"アナログ特性に合わせる")),
+                  true, analogMatched::isOn (settings));
     return menu;
 }
 
@@ -46,6 +50,8 @@ void UpdateMenu::applyResult (juce::ValueTree settings, int result)
     if (result == checkItem)
         settings.setProperty (UpdateNotice::checkOffProperty,
                               ! (bool) settings.getProperty (UpdateNotice::checkOffProperty, false), nullptr);
+    else if (result == analogMatchedItem)
+        analogMatched::setOn (settings, ! analogMatched::isOn (settings));
 }
 
 void UpdateMenu::show (juce::Component& target, juce::Point<int> screenPosition) const
@@ -55,7 +61,7 @@ void UpdateMenu::show (juce::Component& target, juce::Point<int> screenPosition)
     if (! settings.isValid())
         return;
 
-    // The editor's look-and-feel draws the bilingual item in a typeface that has its glyphs.
+    // The editor's look-and-feel draws the bilingual items in a typeface that has their glyphs.
     auto menu = create (settings);
     menu.setLookAndFeel (&target.getLookAndFeel());
 

@@ -6,8 +6,9 @@
 
 namespace talven
 {
-/** The editor window's right-click menu: one bilingual item, ticked while the update check is on, that
-    switches the check on or off for the next time an editor opens. It opens for a right-click anywhere in
+/** The editor window's right-click menu, of bilingual items: one ticked while the update check is on, that
+    switches the check on or off for the next time an editor opens, and one ticked while the bells and cuts
+    are analogue-matched, that switches the instance's response at once. It opens for a right-click anywhere in
     the window except on components that show their own menu (marked with OwnRightClick), and
     not at all without a valid settings tree. Message thread only. */
 class UpdateMenu
@@ -21,10 +22,11 @@ public:
         window twice (it listens to its own nested children) opens one menu. */
     void handleMouseDown (const juce::MouseEvent& event);
 
-    /** The menu's single item, ticked while the check is on. */
+    /** The menu's items, each ticked while its choice is on. */
     static juce::PopupMenu create (const juce::ValueTree& settings);
 
-    /** Applies a result of the menu: item 1 toggles the check's switch without undo; anything else does nothing. */
+    /** Applies a result of the menu: item 1 toggles the check's switch, item 2 the analogue-matched response,
+        both without undo; anything else does nothing. */
     static void applyResult (juce::ValueTree settings, int result);
 
 private:

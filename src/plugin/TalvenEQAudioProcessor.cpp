@@ -2,6 +2,7 @@
 
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
+#include "core/AnalogMatchedState.h"
 #include "core/AnalyserDisplayState.h"
 #include "core/ParameterValues.h"
 #include "core/UntrustedXml.h"
@@ -77,7 +78,7 @@ TalvenEQAudioProcessor::TalvenEQAudioProcessor()
     abCompare.isSlotProperty = [] (const juce::Identifier& property)
     {
         return isPresetSelectionProperty (property) || analyserDisplay::isDisplayProperty (property)
-            || property == UpdateNotice::checkOffProperty || property == UpdateNotice::dismissedProperty;
+            || analogMatched::isChoiceProperty (property) || property == UpdateNotice::checkOffProperty || property == UpdateNotice::dismissedProperty;
     };
     abCompare.resetToCurrent();
     publishSettings();
@@ -118,7 +119,9 @@ const juce::String TalvenEQAudioProcessor::getName() const { return JucePlugin_N
 
 EqSettings TalvenEQAudioProcessor::readSettings() const noexcept
 {
-    return eqSettingsFrom ([this] (int index) { return rawValue (index); });
+    auto settings = eqSettingsFrom ([this] (int index) { return rawValue (index); });
+    settings.analogMatched = analogMatchedOn.load (std::memory_order_relaxed);
+    return settings;
 }
 
 float TalvenEQAudioProcessor::getLevel (bool isOutput, int channel) const
@@ -338,6 +341,9 @@ void TalvenEQAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, co
     if (tree == valueTreeState.state && isPresetSelectionProperty (property))
         syncPresetSelection();
 
+    if (tree == valueTreeState.state && analogMatched::isChoiceProperty (property))
+        analogMatchedOn.store (analogMatched::isOn (tree), std::memory_order_relaxed);
+
     // Parameter values are saved from the parameters themselves.
     if (! isParameterValue (tree, valueTreeState.state, property))
         publishSettings();
@@ -353,7 +359,10 @@ void TalvenEQAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, co
 void TalvenEQAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
 {
     if (tree == valueTreeState.state)
+    {
         syncPresetSelection();
+        analogMatchedOn.store (analogMatched::isOn (tree), std::memory_order_relaxed);
+    }
 
     publishSettings();
 }
@@ -464,6 +473,7 @@ void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBy
     pendingProgram.exchange (-1);
 
     applyParameterValues (restored.settings);
+    analogMatchedOn.store (analogMatched::isOn (restored.settings), std::memory_order_relaxed);
     abCompare.readFromState (session, restored.settings);
 
     const auto selected = readPresetSelection (restored.settings).program;

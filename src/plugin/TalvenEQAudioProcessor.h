@@ -138,6 +138,8 @@ private:
 
     std::array<std::atomic<float>*, numParameters> rawParameterValues {};
     std::atomic<int> currentProgram { 0 };
+    // The settings tree's analogue-matched choice, for the audio thread; it orders nothing else.
+    std::atomic<bool> analogMatchedOn { false };
     std::atomic<int> pendingProgram { -1 };
     // Message thread only.
     bool restoringState = false;

@@ -179,13 +179,18 @@ TEST_F (JapaneseText, NameFieldShowsWhatIsTypedWhileItIsTyped)
     EXPECT_EQ (latinFont.getTypefaceName(), juce::TextEditor().getFont().getTypefaceName()) << "Latin keeps the default";
 }
 
-TEST_F (JapaneseText, RightClickMenuItem)
+TEST_F (JapaneseText, RightClickMenuItems)
 {
     const auto menu = UpdateMenu::create (processor.valueTreeState.state);
-    juce::PopupMenu::MenuItemIterator item (menu);
-    ASSERT_TRUE (item.next());
-    ASSERT_TRUE (hasJapanese (item.getItem().text));
-    expectEveryGlyphDrawn (item.getItem().text, menuItem(), "menu item");
+    int items = 0;
+
+    for (juce::PopupMenu::MenuItemIterator item (menu); item.next(); ++items)
+    {
+        ASSERT_TRUE (hasJapanese (item.getItem().text));
+        expectEveryGlyphDrawn (item.getItem().text, menuItem(), "menu item");
+    }
+
+    EXPECT_EQ (items, 2);
 }
 
 TEST_F (JapaneseText, EveryTextOfTheUpdateNotice)

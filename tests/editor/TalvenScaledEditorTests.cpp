@@ -7,6 +7,7 @@
 #include "support/ScopedUserDataFolder.h"
 
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -20,6 +21,7 @@ using talven::test::ScopedEnvironmentVariable;
 
 const juce::Identifier updateCheckOff { "updateCheckOff" };
 const juce::Identifier updateDismissed { "updateDismissed" };
+const juce::Identifier analogMatchedProperty { "analogMatched" };
 
 /** A derived editor as the main editor is one: controls added to itself, then initialiseScaling. */
 class TestEditor : public TalvenScaledEditor
@@ -334,32 +336,48 @@ TEST_F (RightClickTest, clickReachingTheEditorTwiceOpensOneMenu)
     pumpMessages (50);
 }
 
-TEST_F (ScaledEditorTest, updateMenuItemShowsAndTogglesTheCheck)
+TEST_F (ScaledEditorTest, rightClickMenuItemsShowAndToggleTheirChoices)
 {
     auto settings = processor.valueTreeState.state;
 
-    const auto itemOf = [] (const juce::PopupMenu& menu)
+    const auto itemsOf = [] (const juce::PopupMenu& menu)
     {
-        juce::PopupMenu::MenuItemIterator it (menu);
-        EXPECT_TRUE (it.next());
-        const auto item = it.getItem();
-        EXPECT_FALSE (it.next()) << "a single item";
-        return item;
+        std::vector<juce::PopupMenu::Item> items;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            items.push_back (it.getItem());
+
+        EXPECT_EQ (items.size(), 2u);
+        items.resize (2);
+        return items;
     };
 
-    const auto on = itemOf (UpdateMenu::create (settings));
-    EXPECT_EQ (on.itemID, 1);
-    EXPECT_EQ (on.text, juce::String::fromUTF8 (u8"Check for updates（更新を確認する）"));
-    EXPECT_TRUE (on.isEnabled);
-    EXPECT_TRUE (on.isTicked);
+    const auto first = itemsOf (UpdateMenu::create (settings));
+    EXPECT_EQ (first[0].itemID, 1);
+    EXPECT_EQ (first[0].text, juce::String::fromUTF8 (u8"Check for updates（更新を確認する）"));
+    EXPECT_TRUE (first[0].isEnabled);
+    EXPECT_TRUE (first[0].isTicked);
+    EXPECT_EQ (first[1].itemID, 2);
+    EXPECT_EQ (first[1].text, juce::String::fromUTF8 (u8"Analogue-matched response（アナログ特性に合わせる）"));
+    EXPECT_TRUE (first[1].isEnabled);
+    EXPECT_FALSE (first[1].isTicked) << "off until chosen";
 
     UpdateMenu::applyResult (settings, 0);
     EXPECT_FALSE (settings.hasProperty (updateCheckOff));
+    EXPECT_FALSE (settings.hasProperty (analogMatchedProperty));
     UpdateMenu::applyResult (settings, 1);
     EXPECT_TRUE ((bool) settings.getProperty (updateCheckOff));
-    EXPECT_FALSE (itemOf (UpdateMenu::create (settings)).isTicked);
+    EXPECT_FALSE (itemsOf (UpdateMenu::create (settings))[0].isTicked);
     UpdateMenu::applyResult (settings, 1);
     EXPECT_FALSE ((bool) settings.getProperty (updateCheckOff));
+
+    // The response changes at once, in the audio path's settings too.
+    UpdateMenu::applyResult (settings, 2);
+    EXPECT_TRUE (itemsOf (UpdateMenu::create (settings))[1].isTicked);
+    EXPECT_TRUE (processor.readSettings().analogMatched);
+    UpdateMenu::applyResult (settings, 2);
+    EXPECT_FALSE (itemsOf (UpdateMenu::create (settings))[1].isTicked);
+    EXPECT_FALSE (processor.readSettings().analogMatched);
     EXPECT_FALSE (processor.undoManager.canUndo());
 }
 

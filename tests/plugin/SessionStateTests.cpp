@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/AnalogMatchedState.h"
 #include "core/ParameterValues.h"
 #include "core/UntrustedXml.h"
 #include "plugin/TalvenEQAudioProcessor.h"
@@ -435,5 +436,33 @@ TEST_F (SessionStateTest, aPinnedSessionLoadsToKnownValuesAndIsSavedBackUnchange
     EXPECT_EQ (selection(), (PresetSelection { 1, "" }));
     EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), 2.0f);
     EXPECT_FLOAT_EQ (valueOf (*processor, "band2_gain"), 6.0f) << "a slot lacking a parameter leaves it live";
+}
+
+TEST_F (SessionStateTest, theAnalogueMatchedChoiceIsKeptWithTheSessionAndOlderSessionsLeaveItOff)
+{
+    TalvenEQAudioProcessor source;
+    EXPECT_FALSE (source.readSettings().analogMatched) << "off in a new instance";
+    analogMatched::setOn (source.valueTreeState.state, true);
+    EXPECT_TRUE (source.readSettings().analogMatched);
+    EXPECT_FALSE (source.undoManager.canUndo()) << "no undo step";
+    EXPECT_EQ (source.getParameters().size(), 20) << "not a host parameter";
+
+    restore (save (source));
+    EXPECT_TRUE (processor->readSettings().analogMatched);
+    EXPECT_TRUE (analogMatched::isOn (processor->valueTreeState.state));
+    EXPECT_TRUE (textOf (save (*processor)).contains ("analogMatched=\"1\""));
+
+    // A session from before the choice, and one whose value means nothing, load as they always did.
+    restore (containerOf (pinnedSession));
+    EXPECT_FALSE (processor->readSettings().analogMatched);
+
+    analogMatched::setOn (processor->valueTreeState.state, true);
+    restore (blobOf ("<TalvenState><PARAMETERS analogMatched=\"banana\"/></TalvenState>"));
+    EXPECT_FALSE (processor->readSettings().analogMatched);
+
+    // A/B slots do not carry it: it belongs to the instance.
+    analogMatched::setOn (processor->valueTreeState.state, true);
+    processor->abCompare.toggle();
+    EXPECT_TRUE (processor->readSettings().analogMatched);
 }
 } // namespace talven

@@ -1,6 +1,6 @@
 // talven_snapshot: renders the editor's parts, or the processor's whole editor, to a PNG file.
 //
-//   talven_snapshot --out picture.png [--view components|graph|meter|editor|update] [--scale 2]
+//   talven_snapshot --out picture.png [--view components|graph|meter|editor|update|blank] [--scale 2]
 //                   [--set id=value ...] [--signal none|noise|pink|tone:HZ] [--level DBFS] [--rate HZ]
 //                   [--play SECONDS]
 //
@@ -13,7 +13,8 @@
 // With --play, the "editor" view is a window (it needs a display) at the scale of the design size, as a
 // user left it last time (0.5 to 1.3), that stays on the screen for the given seconds while the signal plays into the processor in real time
 // on an audio thread of its own, as in a host ("none": no audio thread); the picture is the window's last frame. This is what the
-// editor's CPU figures are measured on.
+// editor's CPU figures are measured on. The "blank" view (--play only) is an empty window of the editor's size:
+// what any window costs this toolkit's event loop, the floor under the editor's own figures.
 
 #include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/GraphComponent.h"
@@ -60,7 +61,7 @@ constexpr int settleFrames = 12;
 
 void printUsage()
 {
-    std::cerr << "usage: talven_snapshot --out FILE.png [--view components|graph|meter|editor|update] [--scale S]\n"
+    std::cerr << "usage: talven_snapshot --out FILE.png [--view components|graph|meter|editor|update|blank] [--scale S]\n"
                  "                       [--set id=value ...] [--signal none|noise|pink|tone:HZ] [--level DBFS] [--rate HZ]\n"
                  "                       [--play SECONDS]\n";
 }
@@ -92,7 +93,8 @@ bool parseArguments (const juce::StringArray& args, Options& options)
 
     return options.output != juce::File() && options.scale > 0.0f && options.scale <= 8.0f
            && options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0
-           && options.playSeconds >= 0.0 && (options.playSeconds == 0.0 || options.view == "editor");
+           && options.playSeconds >= 0.0 && (options.playSeconds == 0.0 ? options.view != "blank"
+                                                     : options.view == "editor" || options.view == "blank");
 }
 
 bool applyParameters (TalvenEQAudioProcessor& processor, const juce::StringPairArray& values)
@@ -355,8 +357,11 @@ juce::Image play (TalvenEQAudioProcessor& processor, SignalSource& signal, const
 {
     WindowSizeStore().writeScale (options.scale);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    juce::Component blank;
+    blank.setSize (editor->getWidth(), editor->getHeight());
+    auto& window = options.view == "blank" ? blank : static_cast<juce::Component&> (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
 
     {
         // "none" plays nothing at all, as a host that is not running.
@@ -368,7 +373,7 @@ juce::Image play (TalvenEQAudioProcessor& processor, SignalSource& signal, const
         runMessageLoop (options.playSeconds);
     }
 
-    auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    auto image = window.createComponentSnapshot (window.getLocalBounds());
     processor.editorBeingDeleted (editor.get());
     return image;
 }
