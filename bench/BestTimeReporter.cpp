@@ -1,9 +1,10 @@
 #include "BestTimeReporter.h"
 
 BestTimeReporter::BestTimeReporter (double units, double scale, std::function<void (const BestTimes&)> summary)
-    : unitsPerIteration (units), secondsToUnit (scale), printSummary (std::move (summary))
-{
-}
+    : unitsPerIteration (units),
+      secondsToUnit (scale),
+      printSummary (std::move (summary))
+{}
 
 void BestTimeReporter::ReportRuns (const std::vector<Run>& runs)
 {

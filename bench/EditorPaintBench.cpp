@@ -78,8 +78,14 @@ void paintRepeatedly (benchmark::State& state, juce::Component& component)
     }
 }
 
-void BM_GraphFill (benchmark::State& state) { fillOnce (state, graphWidth, graphHeight); }
-void BM_MeterFill (benchmark::State& state) { fillOnce (state, meterWidth, meterHeight); }
+void BM_GraphFill (benchmark::State& state)
+{
+    fillOnce (state, graphWidth, graphHeight);
+}
+void BM_MeterFill (benchmark::State& state)
+{
+    fillOnce (state, meterWidth, meterHeight);
+}
 
 /** Paints the graph; with a moving band, band 2's frequency changes before every paint, as while it is dragged. */
 void paintGraph (benchmark::State& state, bool moveBand)
@@ -114,8 +120,14 @@ void paintGraph (benchmark::State& state, bool moveBand)
     graph.setLookAndFeel (nullptr);
 }
 
-void BM_GraphPaint (benchmark::State& state) { paintGraph (state, false); }
-void BM_GraphPaintMovingBand (benchmark::State& state) { paintGraph (state, true); }
+void BM_GraphPaint (benchmark::State& state)
+{
+    paintGraph (state, false);
+}
+void BM_GraphPaintMovingBand (benchmark::State& state)
+{
+    paintGraph (state, true);
+}
 
 void BM_MeterPaint (benchmark::State& state)
 {
@@ -145,8 +157,7 @@ void BM_IdleTick (benchmark::State& state)
     LevelMeter meter (processor);
     graph.setSize (graphWidth, graphHeight);
     meter.setSize (meterWidth, meterHeight);
-    const auto frame = [&graph, &meter]
-    {
+    const auto frame = [&graph, &meter] {
         graph.tick();
         meter.tick();
     };

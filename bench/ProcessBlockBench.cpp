@@ -45,9 +45,10 @@ void copyNoise (juce::AudioBuffer<float>& buffer)
 
 using Settings = std::vector<std::pair<const char*, float>>;
 
-const Settings bellsAndCuts { { "hpf_enable", 1.0f }, { "hpf_slope", 2.0f }, { "hpf_freq", 80.0f },
-                              { "lpf_enable", 1.0f }, { "lpf_slope", 2.0f }, { "lpf_freq", 12000.0f },
-                              { "band1_gain", 4.0f }, { "band2_gain", 6.0f }, { "band2_q", 3.0f }, { "band3_gain", 3.0f } };
+const Settings bellsAndCuts { { "hpf_enable", 1.0f }, { "hpf_slope", 2.0f },  { "hpf_freq", 80.0f },
+                              { "lpf_enable", 1.0f }, { "lpf_slope", 2.0f },  { "lpf_freq", 12000.0f },
+                              { "band1_gain", 4.0f }, { "band2_gain", 6.0f }, { "band2_q", 3.0f },
+                              { "band3_gain", 3.0f } };
 const Settings steepCuts { { "hpf_enable", 1.0f }, { "hpf_slope", 3.0f }, { "hpf_freq", 80.0f },
                            { "lpf_enable", 1.0f }, { "lpf_slope", 3.0f }, { "lpf_freq", 12000.0f } };
 
@@ -67,7 +68,12 @@ std::unique_ptr<TalvenEQAudioProcessor> makeProcessor (const Settings& settings,
 }
 
 /** What a host moves before every block. */
-enum class Automation { none, bandFrequency, everything };
+enum class Automation
+{
+    none,
+    bandFrequency,
+    everything
+};
 
 /** Every parameter of the three bands and both corners, each on a course of its own, as a host writes them. */
 class EverythingMoving
@@ -77,7 +83,8 @@ public:
     {
         for (int band = 1; band <= 3; ++band)
             for (const auto* suffix : { "freq", "gain", "q" })
-                bands.push_back (processor.valueTreeState.getRawParameterValue ("band" + juce::String (band) + "_" + suffix));
+                bands.push_back (
+                    processor.valueTreeState.getRawParameterValue ("band" + juce::String (band) + "_" + suffix));
 
         highPass = processor.valueTreeState.getRawParameterValue ("hpf_freq");
         lowPass = processor.valueTreeState.getRawParameterValue ("lpf_freq");
@@ -104,8 +111,8 @@ private:
     std::atomic<float>* lowPass;
 };
 
-void runProcessor (benchmark::State& state, const Settings& settings, Automation automation, int blockLength = blockSize,
-                   bool analogueMatched = false)
+void runProcessor (benchmark::State& state, const Settings& settings, Automation automation,
+                   int blockLength = blockSize, bool analogueMatched = false)
 {
     auto processor = makeProcessor (settings, analogueMatched);
     auto* bandFrequency = processor->valueTreeState.getRawParameterValue ("band2_freq");
@@ -172,7 +179,9 @@ __attribute__ ((noinline)) void referenceChain (const std::array<Biquad, 11>& se
 std::array<Biquad, 11> referenceSections()
 {
     using Design = juce::dsp::IIR::ArrayCoefficients<float>;
-    const auto normalised = [] (const std::array<float, 6>& c) { return Biquad { c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3] }; };
+    const auto normalised = [] (const std::array<float, 6>& c) {
+        return Biquad { c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3] };
+    };
     const float butterworthQ[] { 0.5098f, 0.6013f, 0.9000f, 2.5629f };
     const float bandFrequencies[] { 120.0f, 1000.0f, 5000.0f };
     const float bandGains[] { 1.0f, 2.0f, 1.0f };
@@ -185,7 +194,8 @@ std::array<Biquad, 11> referenceSections()
     }
 
     for (size_t band = 0; band < 3; ++band)
-        sections[4 + band] = normalised (Design::makePeakFilter (sampleRate, bandFrequencies[band], 1.0f, bandGains[band]));
+        sections[4 + band] =
+            normalised (Design::makePeakFilter (sampleRate, bandFrequencies[band], 1.0f, bandGains[band]));
 
     return sections;
 }
@@ -207,14 +217,38 @@ void BM_Reference (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
 
-void BM_Defaults (benchmark::State& state)          { runProcessor (state, {}, Automation::none); }
-void BM_BellsAndCuts24 (benchmark::State& state)    { runProcessor (state, bellsAndCuts, Automation::none); }
-void BM_Cuts48 (benchmark::State& state)            { runProcessor (state, steepCuts, Automation::none); }
-void BM_BellsAndCuts24Automated (benchmark::State& state) { runProcessor (state, bellsAndCuts, Automation::bandFrequency); }
-void BM_BlocksOf64 (benchmark::State& state)        { runProcessor (state, bellsAndCuts, Automation::none, 64); }
-void BM_EverythingMovingBlocksOf64 (benchmark::State& state) { runProcessor (state, bellsAndCuts, Automation::everything, 64); }
-void BM_AnalogueMatched (benchmark::State& state)   { runProcessor (state, bellsAndCuts, Automation::none, blockSize, true); }
-void BM_AnalogueMatchedAutomated (benchmark::State& state) { runProcessor (state, bellsAndCuts, Automation::bandFrequency, blockSize, true); }
+void BM_Defaults (benchmark::State& state)
+{
+    runProcessor (state, {}, Automation::none);
+}
+void BM_BellsAndCuts24 (benchmark::State& state)
+{
+    runProcessor (state, bellsAndCuts, Automation::none);
+}
+void BM_Cuts48 (benchmark::State& state)
+{
+    runProcessor (state, steepCuts, Automation::none);
+}
+void BM_BellsAndCuts24Automated (benchmark::State& state)
+{
+    runProcessor (state, bellsAndCuts, Automation::bandFrequency);
+}
+void BM_BlocksOf64 (benchmark::State& state)
+{
+    runProcessor (state, bellsAndCuts, Automation::none, 64);
+}
+void BM_EverythingMovingBlocksOf64 (benchmark::State& state)
+{
+    runProcessor (state, bellsAndCuts, Automation::everything, 64);
+}
+void BM_AnalogueMatched (benchmark::State& state)
+{
+    runProcessor (state, bellsAndCuts, Automation::none, blockSize, true);
+}
+void BM_AnalogueMatchedAutomated (benchmark::State& state)
+{
+    runProcessor (state, bellsAndCuts, Automation::bandFrequency, blockSize, true);
+}
 
 BENCHMARK (BM_Reference)->Name (referenceName);
 BENCHMARK (BM_Defaults)->Name ("a_Defaults");
@@ -245,7 +279,8 @@ void printRatiosToReference (const BestTimeReporter::BestTimes& best)
     for (const auto& [matched, bilinear] : { std::pair { "g_AsB_AnalogueMatched", "b_Cuts24_ThreeBellsBoosted" },
                                              std::pair { "h_AsD_AnalogueMatched", "d_AsB_BandFrequencyEveryBlock" } })
         if (best.count (matched) != 0 && best.count (bilinear) != 0)
-            std::cout << "  " << matched << " / " << bilinear << ": " << best.at (matched) / best.at (bilinear) << "x\n";
+            std::cout << "  " << matched << " / " << bilinear << ": " << best.at (matched) / best.at (bilinear)
+                      << "x\n";
 }
 } // namespace
 } // namespace talven

@@ -4,7 +4,7 @@ namespace talven::analogMatched
 {
 namespace
 {
-    const juce::Identifier choiceProperty { "analogMatched" };
+const juce::Identifier choiceProperty { "analogMatched" };
 } // namespace
 
 bool isOn (const juce::ValueTree& settings)

@@ -4,15 +4,16 @@ namespace talven::analyserDisplay
 {
 namespace
 {
-    const juce::Identifier postProperty { "analyzerPost" };
-    const juce::Identifier resolutionProperty { "analyzerRes" };
-    const juce::Identifier speedProperty { "analyzerSpeed" };
-    const juce::Identifier peakProperty { "analyzerPeak" };
+const juce::Identifier postProperty { "analyzerPost" };
+const juce::Identifier resolutionProperty { "analyzerRes" };
+const juce::Identifier speedProperty { "analyzerSpeed" };
+const juce::Identifier peakProperty { "analyzerPeak" };
 } // namespace
 
 bool isDisplayProperty (const juce::Identifier& property)
 {
-    return property == postProperty || property == resolutionProperty || property == speedProperty || property == peakProperty;
+    return property == postProperty || property == resolutionProperty || property == speedProperty
+           || property == peakProperty;
 }
 
 bool showsPost (const juce::ValueTree& settings)

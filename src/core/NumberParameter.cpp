@@ -3,13 +3,13 @@
 namespace talven
 {
 NumberParameter::NumberParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
-                                  juce::NormalisableRange<float> valueRange, float defaultValue, ParameterUnit parameterUnit)
+                                  juce::NormalisableRange<float> valueRange, float defaultValue,
+                                  ParameterUnit parameterUnit)
     : juce::AudioParameterFloat (parameterId, parameterName, valueRange, defaultValue,
                                  juce::AudioParameterFloatAttributes().withStringFromValueFunction (
                                      [parameterUnit] (float plain, int) { return numberText (plain, parameterUnit); })),
       unit (parameterUnit)
-{
-}
+{}
 
 float NumberParameter::getValueForText (const juce::String& text) const
 {

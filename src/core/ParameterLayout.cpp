@@ -9,8 +9,7 @@ juce::String bandParameterId (int bandNumber, const juce::String& suffix)
 
 const juce::StringArray& slopeChoices()
 {
-    static const juce::StringArray choices = []
-    {
+    static const juce::StringArray choices = [] {
         juce::StringArray texts;
 
         for (const auto order : EqSettings::slopeOrders)
@@ -23,13 +22,12 @@ const juce::StringArray& slopeChoices()
 
 const std::array<ParameterSpec, numParameters>& parameterSpecs()
 {
-    static const std::array<ParameterSpec, numParameters> specs = []
-    {
+    static const std::array<ParameterSpec, numParameters> specs = [] {
         using namespace ParamIndex;
         using Spec = ParameterSpec;
         constexpr float defaultBandFrequencies[] { 120.0f, 1000.0f, 5000.0f };
         static_assert (std::size (defaultBandFrequencies) == numBands);
-        constexpr int defaultSlope = 1;   // "12 dB/oct"
+        constexpr int defaultSlope = 1; // "12 dB/oct"
 
         std::array<ParameterSpec, numParameters> table;
 
@@ -37,25 +35,27 @@ const std::array<ParameterSpec, numParameters>& parameterSpecs()
         {
             const auto id = [band] (const char* suffix) { return bandParameterId (band, suffix); };
             const auto name = "Band " + juce::String (band);
-            table[(size_t) bandFreq (band)] = Spec::number (id (BandSuffix::frequency), name + " Freq", ParameterUnit::hertz,
-                                                            { 20.0f, 20000.0f }, 0.0f, 1000.0f,
-                                                            defaultBandFrequencies[band - 1]);
-            table[(size_t) bandGain (band)] = Spec::number (id (BandSuffix::gain), name + " Gain", ParameterUnit::decibels,
-                                                            { -18.0f, 18.0f }, 0.01f, std::nullopt, 0.0f);
-            table[(size_t) bandQ (band)] = Spec::number (id (BandSuffix::q), name + " Q", ParameterUnit::none,
-                                                         { 0.3f, 10.0f }, 0.0f, 1.0f, 1.0f);
+            table[(size_t) bandFreq (band)] =
+                Spec::number (id (BandSuffix::frequency), name + " Freq", ParameterUnit::hertz, { 20.0f, 20000.0f },
+                              0.0f, 1000.0f, defaultBandFrequencies[band - 1]);
+            table[(size_t) bandGain (band)] =
+                Spec::number (id (BandSuffix::gain), name + " Gain", ParameterUnit::decibels, { -18.0f, 18.0f }, 0.01f,
+                              std::nullopt, 0.0f);
+            table[(size_t) bandQ (band)] =
+                Spec::number (id (BandSuffix::q), name + " Q", ParameterUnit::none, { 0.3f, 10.0f }, 0.0f, 1.0f, 1.0f);
             table[(size_t) bandEnable (band)] = Spec::toggle (id (BandSuffix::enable), name + " Enable", true);
         }
 
-        table[hpfFreq] = Spec::number ("hpf_freq", "HPF Freq", ParameterUnit::hertz, { 20.0f, 1000.0f }, 0.0f, 200.0f, 20.0f);
+        table[hpfFreq] =
+            Spec::number ("hpf_freq", "HPF Freq", ParameterUnit::hertz, { 20.0f, 1000.0f }, 0.0f, 200.0f, 20.0f);
         table[hpfSlope] = Spec::choice ("hpf_slope", "HPF Slope", slopeChoices(), defaultSlope);
         table[hpfEnable] = Spec::toggle ("hpf_enable", "HPF Enable", false);
-        table[lpfFreq] = Spec::number ("lpf_freq", "LPF Freq", ParameterUnit::hertz, { 1000.0f, 22000.0f }, 0.0f, 6000.0f,
-                                       22000.0f);
+        table[lpfFreq] =
+            Spec::number ("lpf_freq", "LPF Freq", ParameterUnit::hertz, { 1000.0f, 22000.0f }, 0.0f, 6000.0f, 22000.0f);
         table[lpfSlope] = Spec::choice ("lpf_slope", "LPF Slope", slopeChoices(), defaultSlope);
         table[lpfEnable] = Spec::toggle ("lpf_enable", "LPF Enable", false);
-        table[outputGain] = Spec::number ("output_gain", "Output Gain", ParameterUnit::decibels, { -24.0f, 24.0f }, 0.01f,
-                                          std::nullopt, 0.0f);
+        table[outputGain] = Spec::number ("output_gain", "Output Gain", ParameterUnit::decibels, { -24.0f, 24.0f },
+                                          0.01f, std::nullopt, 0.0f);
         table[analyzerEnable] = Spec::toggle ("analyzer_enable", "Analyzer", true);
         return table;
     }();
@@ -74,8 +74,7 @@ const ParameterSpec* findParameterSpec (const juce::String& id)
 
 const std::array<juce::String, numParameters>& parameterIds()
 {
-    static const std::array<juce::String, numParameters> ids = []
-    {
+    static const std::array<juce::String, numParameters> ids = [] {
         std::array<juce::String, numParameters> result;
 
         for (size_t i = 0; i < result.size(); ++i)
@@ -104,7 +103,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
 const EqSettings& defaultEqSettings()
 {
-    static const auto defaults = eqSettingsFrom ([] (int index) { return parameterSpecs()[(size_t) index].defaultValue; });
+    static const auto defaults =
+        eqSettingsFrom ([] (int index) { return parameterSpecs()[(size_t) index].defaultValue; });
     return defaults;
 }
 } // namespace talven

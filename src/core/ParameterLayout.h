@@ -14,11 +14,11 @@ constexpr int numBands = EqSettings::numBands;
 /** The suffixes of a band's four parameter IDs. */
 namespace BandSuffix
 {
-    constexpr const char* frequency = "_freq";
-    constexpr const char* gain = "_gain";
-    constexpr const char* q = "_q";
-    constexpr const char* enable = "_enable";
-}
+constexpr const char* frequency = "_freq";
+constexpr const char* gain = "_gain";
+constexpr const char* q = "_q";
+constexpr const char* enable = "_enable";
+} // namespace BandSuffix
 
 /** Builds a band parameter's ID: "band" + band number (from 1) + one of the BandSuffix texts. */
 juce::String bandParameterId (int bandNumber, const juce::String& suffix);
@@ -27,19 +27,34 @@ juce::String bandParameterId (int bandNumber, const juce::String& suffix);
     analyser switch. These indices never change once released. */
 namespace ParamIndex
 {
-    constexpr int bandFreq (int band)   { return (band - 1) * 4; }
-    constexpr int bandGain (int band)   { return (band - 1) * 4 + 1; }
-    constexpr int bandQ (int band)      { return (band - 1) * 4 + 2; }
-    constexpr int bandEnable (int band) { return (band - 1) * 4 + 3; }
-    constexpr int hpfFreq = bandFreq (numBands + 1), hpfSlope = hpfFreq + 1, hpfEnable = hpfFreq + 2;
-    constexpr int lpfFreq = hpfFreq + 3, lpfSlope = hpfFreq + 4, lpfEnable = hpfFreq + 5;
-    constexpr int outputGain = hpfFreq + 6, analyzerEnable = hpfFreq + 7;
-
-    /** A cut filter's three parameters. */
-    struct CutFilter { int frequency, slope, enable; };
-    constexpr CutFilter highPass { hpfFreq, hpfSlope, hpfEnable };
-    constexpr CutFilter lowPass { lpfFreq, lpfSlope, lpfEnable };
+constexpr int bandFreq (int band)
+{
+    return (band - 1) * 4;
 }
+constexpr int bandGain (int band)
+{
+    return (band - 1) * 4 + 1;
+}
+constexpr int bandQ (int band)
+{
+    return (band - 1) * 4 + 2;
+}
+constexpr int bandEnable (int band)
+{
+    return (band - 1) * 4 + 3;
+}
+constexpr int hpfFreq = bandFreq (numBands + 1), hpfSlope = hpfFreq + 1, hpfEnable = hpfFreq + 2;
+constexpr int lpfFreq = hpfFreq + 3, lpfSlope = hpfFreq + 4, lpfEnable = hpfFreq + 5;
+constexpr int outputGain = hpfFreq + 6, analyzerEnable = hpfFreq + 7;
+
+/** A cut filter's three parameters. */
+struct CutFilter
+{
+    int frequency, slope, enable;
+};
+constexpr CutFilter highPass { hpfFreq, hpfSlope, hpfEnable };
+constexpr CutFilter lowPass { lpfFreq, lpfSlope, lpfEnable };
+} // namespace ParamIndex
 
 constexpr int numParameters = ParamIndex::analyzerEnable + 1;
 
@@ -85,16 +100,26 @@ void forEachSettingsParameter (Settings& settings, Visit&& visit)
 }
 
 /** A settings field from its parameter's plain value: a switch is on above 0.5, a slope is the whole index. */
-inline void setFromPlainValue (float& field, float value) noexcept { field = value; }
-inline void setFromPlainValue (int& field, float value) noexcept   { field = (int) value; }
-inline void setFromPlainValue (bool& field, float value) noexcept  { field = value > 0.5f; }
+inline void setFromPlainValue (float& field, float value) noexcept
+{
+    field = value;
+}
+inline void setFromPlainValue (int& field, float value) noexcept
+{
+    field = (int) value;
+}
+inline void setFromPlainValue (bool& field, float value) noexcept
+{
+    field = value > 0.5f;
+}
 
 /** The settings record of the plain values plainValueOf (host index) gives; allocates nothing. */
 template <typename PlainValueOf>
 EqSettings eqSettingsFrom (PlainValueOf&& plainValueOf) noexcept
 {
     EqSettings settings;
-    forEachSettingsParameter (settings, [&] (int index, auto& field) { setFromPlainValue (field, plainValueOf (index)); });
+    forEachSettingsParameter (settings,
+                              [&] (int index, auto& field) { setFromPlainValue (field, plainValueOf (index)); });
     return settings;
 }
 

@@ -13,7 +13,12 @@ namespace talven
     Values are plain: hertz, decibels, 0 or 1 for a switch, the index for a choice. */
 struct ParameterSpec
 {
-    enum class Kind { number, toggle, choice };
+    enum class Kind
+    {
+        number,
+        toggle,
+        choice
+    };
 
     juce::String id;
     juce::String name;
@@ -29,7 +34,8 @@ struct ParameterSpec
 
     /** A continuous or stepped number from minimum to maximum. */
     static ParameterSpec number (const juce::String& id, const juce::String& name, ParameterUnit unit,
-                                 juce::Range<float> range, float interval, std::optional<float> centre, float defaultValue);
+                                 juce::Range<float> range, float interval, std::optional<float> centre,
+                                 float defaultValue);
     static ParameterSpec toggle (const juce::String& id, const juce::String& name, bool defaultOn);
     static ParameterSpec choice (const juce::String& id, const juce::String& name, const juce::StringArray& choices,
                                  int defaultIndex);

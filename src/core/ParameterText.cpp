@@ -48,11 +48,14 @@ std::optional<double> unitFactor (const juce::String& suffix, ParameterUnit unit
     switch (unit)
     {
         case ParameterUnit::hertz:
-            if (suffix == "hz")                  return 1.0;
-            if (suffix == "khz" || suffix == "k") return 1000.0;
+            if (suffix == "hz")
+                return 1.0;
+            if (suffix == "khz" || suffix == "k")
+                return 1000.0;
             break;
         case ParameterUnit::decibels:
-            if (suffix == "db") return 1.0;
+            if (suffix == "db")
+                return 1.0;
             break;
         case ParameterUnit::none:
             break;
@@ -71,9 +74,12 @@ juce::String unitSymbol (ParameterUnit unit)
 {
     switch (unit)
     {
-        case ParameterUnit::hertz:    return "Hz";
-        case ParameterUnit::decibels: return "dB";
-        case ParameterUnit::none:     break;
+        case ParameterUnit::hertz:
+            return "Hz";
+        case ParameterUnit::decibels:
+            return "dB";
+        case ParameterUnit::none:
+            break;
     }
 
     return {};
@@ -102,9 +108,12 @@ juce::String numberText (float value, ParameterUnit unit)
 {
     switch (unit)
     {
-        case ParameterUnit::hertz:    return frequencyText (value);
-        case ParameterUnit::decibels: return gainText (value);
-        case ParameterUnit::none:     break;
+        case ParameterUnit::hertz:
+            return frequencyText (value);
+        case ParameterUnit::decibels:
+            return gainText (value);
+        case ParameterUnit::none:
+            break;
     }
 
     return qText (value);
@@ -152,7 +161,8 @@ std::optional<int> parseChoiceText (const juce::StringArray& choices, const juce
         const auto choice = splitLeadingNumber (choices[i]);
 
         // "24", "24 dB" and "24 dB/oct" all name "24 dB/oct".
-        if (choice && choice->first == value && (rest.isEmpty() || squeezed (choice->second).startsWith (squeezed (rest))))
+        if (choice && choice->first == value
+            && (rest.isEmpty() || squeezed (choice->second).startsWith (squeezed (rest))))
             return i;
     }
 

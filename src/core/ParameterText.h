@@ -7,7 +7,12 @@
 namespace talven
 {
 /** The unit a number parameter is shown and typed in. */
-enum class ParameterUnit { hertz, decibels, none };
+enum class ParameterUnit
+{
+    hertz,
+    decibels,
+    none
+};
 
 /** "Hz", "dB" or nothing. */
 juce::String unitSymbol (ParameterUnit unit);

@@ -24,7 +24,7 @@ bool approximatelyEqual (float a, float b) noexcept
     const auto difference = std::abs (a - b);
 
     return difference <= std::numeric_limits<float>::min()
-        || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+           || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
 float defaultValue (const juce::RangedAudioParameter& parameter)

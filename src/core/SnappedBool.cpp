@@ -4,25 +4,43 @@
 
 namespace talven
 {
-SnappedBool::SnappedBool (const juce::ParameterID& parameterId,
-                          const juce::String& parameterName,
-                          bool defaultOn,
+SnappedBool::SnappedBool (const juce::ParameterID& parameterId, const juce::String& parameterName, bool defaultOn,
                           const juce::AudioParameterBoolAttributes& attributes)
     : RangedAudioParameter (parameterId, parameterName, attributes.getAudioProcessorParameterWithIDAttributes()),
       value (defaultOn ? 1.0f : 0.0f),
       defaultValue (defaultOn ? 1.0f : 0.0f),
       valueToText (attributes.getStringFromValueFunction())
+{}
+
+float SnappedBool::getValue() const
 {
+    return value.load (std::memory_order_relaxed);
+}
+void SnappedBool::setValue (float newValue)
+{
+    value.store (newValue >= 0.5f ? 1.0f : 0.0f, std::memory_order_relaxed);
+}
+float SnappedBool::getDefaultValue() const
+{
+    return defaultValue;
+}
+int SnappedBool::getNumSteps() const
+{
+    return 2;
+}
+bool SnappedBool::isDiscrete() const
+{
+    return true;
+}
+bool SnappedBool::isBoolean() const
+{
+    return true;
 }
 
-float SnappedBool::getValue() const           { return value.load (std::memory_order_relaxed); }
-void SnappedBool::setValue (float newValue)   { value.store (newValue >= 0.5f ? 1.0f : 0.0f, std::memory_order_relaxed); }
-float SnappedBool::getDefaultValue() const    { return defaultValue; }
-int SnappedBool::getNumSteps() const          { return 2; }
-bool SnappedBool::isDiscrete() const          { return true; }
-bool SnappedBool::isBoolean() const           { return true; }
-
-const juce::NormalisableRange<float>& SnappedBool::getNormalisableRange() const { return range; }
+const juce::NormalisableRange<float>& SnappedBool::getNormalisableRange() const
+{
+    return range;
+}
 
 juce::String SnappedBool::getText (float normalisedValue, int maximumLength) const
 {

@@ -13,13 +13,10 @@ namespace talven
     getValue/setValue may be called from any thread (host automation, audio, message): the value is
     one lock-free atomic float, as in the framework's own parameter classes.
 */
-class SnappedBool : public juce::RangedAudioParameter,
-                    public ParameterTextReader
+class SnappedBool : public juce::RangedAudioParameter, public ParameterTextReader
 {
 public:
-    SnappedBool (const juce::ParameterID& parameterId,
-                 const juce::String& parameterName,
-                 bool defaultValue,
+    SnappedBool (const juce::ParameterID& parameterId, const juce::String& parameterName, bool defaultValue,
                  const juce::AudioParameterBoolAttributes& attributes = {});
 
     float getValue() const override;

@@ -6,10 +6,8 @@
 
 namespace talven
 {
-SnappedChoice::SnappedChoice (const juce::ParameterID& parameterId,
-                              const juce::String& parameterName,
-                              const juce::StringArray& choiceTexts,
-                              int defaultIndex,
+SnappedChoice::SnappedChoice (const juce::ParameterID& parameterId, const juce::String& parameterName,
+                              const juce::StringArray& choiceTexts, int defaultIndex,
                               const juce::AudioParameterChoiceAttributes& attributes)
     : RangedAudioParameter (parameterId, parameterName, attributes.getAudioProcessorParameterWithIDAttributes()),
       choices (choiceTexts),
@@ -17,8 +15,7 @@ SnappedChoice::SnappedChoice (const juce::ParameterID& parameterId,
       index ((float) defaultIndex),
       defaultValue (normalisedValueOfIndex ((float) defaultIndex)),
       indexToText (attributes.getStringFromValueFunction())
-{
-}
+{}
 
 float SnappedChoice::normalisedValueOfIndex (float choiceIndex) const
 {
@@ -32,17 +29,38 @@ int SnappedChoice::indexForValue (float normalisedValue) const
     return juce::jlimit (0, choices.size() - 1, (int) std::nearbyint (snapped));
 }
 
-float SnappedChoice::getValue() const         { return normalisedValueOfIndex (index.load (std::memory_order_relaxed)); }
-void SnappedChoice::setValue (float newValue) { index.store ((float) indexForValue (newValue), std::memory_order_relaxed); }
-float SnappedChoice::getDefaultValue() const  { return defaultValue; }
-int SnappedChoice::getNumSteps() const        { return choices.size(); }
+float SnappedChoice::getValue() const
+{
+    return normalisedValueOfIndex (index.load (std::memory_order_relaxed));
+}
+void SnappedChoice::setValue (float newValue)
+{
+    index.store ((float) indexForValue (newValue), std::memory_order_relaxed);
+}
+float SnappedChoice::getDefaultValue() const
+{
+    return defaultValue;
+}
+int SnappedChoice::getNumSteps() const
+{
+    return choices.size();
+}
 
 // Under LV2 too: the build corrects the scale points JUCE 7.0.5 writes for it (0..1 fractions of
 // the index range), so that hosts offer the labelled choices and a picked label sets its slope.
-bool SnappedChoice::isDiscrete() const        { return true; }
+bool SnappedChoice::isDiscrete() const
+{
+    return true;
+}
 
-const juce::NormalisableRange<float>& SnappedChoice::getNormalisableRange() const { return range; }
-juce::StringArray SnappedChoice::getAllValueStrings() const                       { return choices; }
+const juce::NormalisableRange<float>& SnappedChoice::getNormalisableRange() const
+{
+    return range;
+}
+juce::StringArray SnappedChoice::getAllValueStrings() const
+{
+    return choices;
+}
 
 juce::String SnappedChoice::getText (float normalisedValue, int maximumLength) const
 {

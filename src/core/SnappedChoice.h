@@ -12,14 +12,11 @@ namespace talven
 
     getValue/setValue may be called from any thread: the index is one lock-free atomic float.
 */
-class SnappedChoice : public juce::RangedAudioParameter,
-                      public ParameterTextReader
+class SnappedChoice : public juce::RangedAudioParameter, public ParameterTextReader
 {
 public:
-    SnappedChoice (const juce::ParameterID& parameterId,
-                   const juce::String& parameterName,
-                   const juce::StringArray& choices,
-                   int defaultIndex,
+    SnappedChoice (const juce::ParameterID& parameterId, const juce::String& parameterName,
+                   const juce::StringArray& choices, int defaultIndex,
                    const juce::AudioParameterChoiceAttributes& attributes = {});
 
     float getValue() const override;

@@ -22,9 +22,8 @@ bool endsName (char c)
 /** Our documents only use plain ASCII names; the framework's parser and writer disagree about some others. */
 bool isValidName (const char* start, size_t length)
 {
-    return length > 0
-        && std::all_of (start, start + length, [] (char c) { return (unsigned char) c < 0x80; })
-        && juce::XmlElement::isValidXmlName (juce::String (start, length));
+    return length > 0 && std::all_of (start, start + length, [] (char c) { return (unsigned char) c < 0x80; })
+           && juce::XmlElement::isValidXmlName (juce::String (start, length));
 }
 
 /** Where the text continues after the given terminator, or at its end when the terminator is missing. */
@@ -71,10 +70,14 @@ bool isAcceptableMarkup (const char* text, size_t length)
     bool seenElement = false;
     bool seenTextOrDoctype = false;
 
-    const auto at = [&] (const char* s) { return std::string_view (text + i, length - i).substr (0, std::strlen (s)) == s; };
-    const auto skipSpace = [&] { while (i < length && juce::CharacterFunctions::isWhitespace (text[i])) ++i; };
-    const auto readName = [&]
-    {
+    const auto at = [&] (const char* s) {
+        return std::string_view (text + i, length - i).substr (0, std::strlen (s)) == s;
+    };
+    const auto skipSpace = [&] {
+        while (i < length && juce::CharacterFunctions::isWhitespace (text[i]))
+            ++i;
+    };
+    const auto readName = [&] {
         const auto start = i;
         while (i < length && ! endsName (text[i]))
             ++i;
@@ -189,10 +192,10 @@ bool isAcceptableMarkup (const char* text, size_t length)
 std::optional<std::string> utf8FromUtf16 (const char* bytes, size_t numBytes)
 {
     const auto bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes);
-    const auto unitAt = [&] (size_t index)
-    {
+    const auto unitAt = [&] (size_t index) {
         const auto* unit = bytes + 2 + 2 * index;
-        return (juce::uint32) (bigEndian ? juce::ByteOrder::bigEndianShort (unit) : juce::ByteOrder::littleEndianShort (unit));
+        return (juce::uint32) (bigEndian ? juce::ByteOrder::bigEndianShort (unit)
+                                         : juce::ByteOrder::littleEndianShort (unit));
     };
 
     const auto numUnits = numBytes / 2 - 1;
@@ -229,8 +232,7 @@ std::unique_ptr<juce::XmlElement> parseUtf8 (const char* text, size_t numBytes)
         numBytes = (size_t) (zero - text);
 
     if (numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (text, (int) numBytes)
-        || ! isAcceptableMarkup (text, numBytes))
+        || ! juce::CharPointer_UTF8::isValidString (text, (int) numBytes) || ! isAcceptableMarkup (text, numBytes))
         return nullptr;
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes));
@@ -244,8 +246,9 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t nu
 
     const auto* bytes = static_cast<const char*> (data);
 
-    if (numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)
-                          || juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)))
+    if (numBytes >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)
+            || juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)))
     {
         const auto utf8 = utf8FromUtf16 (bytes, numBytes);
         return utf8.has_value() ? parseUtf8 (utf8->data(), utf8->size()) : nullptr;

@@ -25,8 +25,9 @@ void CascadeShape::reset (const Sections& shape, int fadeSteps) noexcept
 void CascadeShape::setTarget (const Sections& shape) noexcept
 {
     // Asked again for the same shape at every control step while settings change: tell that quickly.
-    const auto sameShape = [] (const SectionDesign& a, const SectionDesign& b)
-    { return a.k == b.k && a.inputMix == b.inputMix && a.bandMix == b.bandMix && a.lowMix == b.lowMix; };
+    const auto sameShape = [] (const SectionDesign& a, const SectionDesign& b) {
+        return a.k == b.k && a.inputMix == b.inputMix && a.bandMix == b.bandMix && a.lowMix == b.lowMix;
+    };
 
     if (std::equal (shape.begin(), shape.end(), requested.begin(), sameShape))
         return;

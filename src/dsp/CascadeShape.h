@@ -31,7 +31,7 @@ public:
     const Sections& step() noexcept;
 
     const Sections& getShape() const noexcept { return now; }
-    bool isAtRest() const noexcept            { return progress >= length; }
+    bool isAtRest() const noexcept { return progress >= length; }
 
 private:
     Sections requested {}, from {}, to {}, now {};

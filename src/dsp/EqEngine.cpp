@@ -41,7 +41,10 @@ void toKernel (const SectionDesign& design, LaneKernel::StageCoefficients& value
 /** Each float of wanted that is finite, the previous value where it is not. */
 EqSettings finiteFields (EqSettings wanted, const EqSettings& previous) noexcept
 {
-    const auto keepFinite = [] (float& value, float fallback) { if (! std::isfinite (value)) value = fallback; };
+    const auto keepFinite = [] (float& value, float fallback) {
+        if (! std::isfinite (value))
+            value = fallback;
+    };
 
     for (size_t band = 0; band < wanted.bands.size(); ++band)
     {
@@ -75,7 +78,8 @@ void EqEngine::prepare (const juce::dsp::ProcessSpec& spec)
     while (controlStep * 3 < (int) std::lround (wanted * 2.0))
         controlStep *= 2;
 
-    smoothingSteps = std::clamp ((int) std::lround (smoothingSeconds * sampleRate / controlStep), 1, ParameterSmoother::maxLength);
+    smoothingSteps =
+        std::clamp ((int) std::lround (smoothingSeconds * sampleRate / controlStep), 1, ParameterSmoother::maxLength);
     stepPhase = 0;
     kernel.reset();
     settingsApplied = targetsPending = false;
@@ -117,7 +121,8 @@ void EqEngine::updateTargets (const EqSettings& settings, bool whole) noexcept
         targets.bandLogQ[band] = std::log2 (limitQ (b.q));
     }
 
-    targets.cornerOctave = { std::log2 (limitFrequency (settings.highPassFrequency)), std::log2 (limitFrequency (settings.lowPassFrequency)) };
+    targets.cornerOctave = { std::log2 (limitFrequency (settings.highPassFrequency)),
+                             std::log2 (limitFrequency (settings.lowPassFrequency)) };
     targets.outputGainDb = settings.outputGainDb;
     targets.matched = settings.analogMatched ? 1.0 : 0.0;
 
@@ -159,8 +164,10 @@ const EqEngine::Designs& EqEngine::staticDesigns() const noexcept
 {
     if (designsOfSettingsStale)
     {
-        const auto highPass = designCascade (true, limitFrequency (current.highPassFrequency), current.highPassSlope, current.highPassEnabled);
-        const auto lowPass = designCascade (false, limitFrequency (current.lowPassFrequency), current.lowPassSlope, current.lowPassEnabled);
+        const auto highPass = designCascade (true, limitFrequency (current.highPassFrequency), current.highPassSlope,
+                                             current.highPassEnabled);
+        const auto lowPass = designCascade (false, limitFrequency (current.lowPassFrequency), current.lowPassSlope,
+                                            current.lowPassEnabled);
         std::copy (highPass.begin(), highPass.end(), designsOfSettings.begin());
         std::copy (lowPass.begin(), lowPass.end(), designsOfSettings.begin() + firstLowPassStage);
 
@@ -216,11 +223,12 @@ bool EqEngine::isAtRest() const noexcept
 {
     const auto resting = [] (const auto& smoother) { return smoother.isAtRest(); };
     return ! targetsPending && kernel.samplesLeftInMove() == 0 && outputGainDb.isAtRest() && matchedAmount.isAtRest()
-        && cornerJumping == std::array<bool, 2> {}
-        && std::all_of (cornerSmoothers.begin(), cornerSmoothers.end(), resting)
-        && std::all_of (cascades.begin(), cascades.end(), resting)
-        && std::all_of (bandSmoothers.begin(), bandSmoothers.end(), [] (const BandSmoothers& band)
-                        { return band.octave.isAtRest() && band.gainDb.isAtRest() && band.logQ.isAtRest(); });
+           && cornerJumping == std::array<bool, 2> {}
+           && std::all_of (cornerSmoothers.begin(), cornerSmoothers.end(), resting)
+           && std::all_of (cascades.begin(), cascades.end(), resting)
+           && std::all_of (bandSmoothers.begin(), bandSmoothers.end(), [] (const BandSmoothers& band) {
+                  return band.octave.isAtRest() && band.gainDb.isAtRest() && band.logQ.isAtRest();
+              });
 }
 
 SectionDesign EqEngine::designInUse (size_t stage, const SectionDesign& bilinear, double matched) noexcept
@@ -301,7 +309,8 @@ void EqEngine::redesignCut (size_t cut) noexcept
 bool EqEngine::isHeard (size_t cut) const noexcept
 {
     const auto& shape = cascades[cut].getShape();
-    return std::any_of (shape.begin(), shape.end(), [] (const SectionDesign& section) { return ! section.isIdentity(); });
+    return std::any_of (shape.begin(), shape.end(),
+                        [] (const SectionDesign& section) { return ! section.isIdentity(); });
 }
 
 bool EqEngine::stepCut (size_t cut) noexcept
@@ -351,8 +360,7 @@ void EqEngine::stepControl() noexcept
     for (size_t band = 0; band < bandSmoothers.size(); ++band)
     {
         auto& smoothers = bandSmoothers[band];
-        const auto moved = [&] (ParameterSmoother& smoother, double target)
-        {
+        const auto moved = [&] (ParameterSmoother& smoother, double target) {
             const auto before = smoother.getValue();
             return smoother.step (target) != before;
         };

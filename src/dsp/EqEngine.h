@@ -55,7 +55,8 @@ public:
     static constexpr double controlStepSeconds = 0.00133;
 
     static_assert (numStages == LaneKernel::numStages, "the kernel runs exactly the chain's stages");
-    static_assert (firstLowPassStage == LaneKernel::firstFullyMixedStage && firstBandStage == LaneKernel::endOfFullyMixedStages,
+    static_assert (firstLowPassStage == LaneKernel::firstFullyMixedStage
+                       && firstBandStage == LaneKernel::endOfFullyMixedStages,
                    "only high-pass sections and bells run where the kernel keeps the input mix at 1");
 
     EqEngine();
@@ -77,9 +78,9 @@ public:
         designs of the latest settings (where the filters arrive once the smoothing is over). */
     double magnitudeDbAt (double frequency) const noexcept;
 
-    double getSampleRate() const noexcept                             { return sampleRate; }
+    double getSampleRate() const noexcept { return sampleRate; }
     double getOutputGain() const noexcept;
-    const SectionDesign& getStageDesign (int stage) const noexcept    { return staticDesigns()[(size_t) stage]; }
+    const SectionDesign& getStageDesign (int stage) const noexcept { return staticDesigns()[(size_t) stage]; }
 
     /** Runs the filters with another of the available instruction sets (tests compare them). */
     void useInstructions (LaneKernel::Instructions instructions) noexcept { kernel.useInstructions (instructions); }

@@ -18,11 +18,11 @@ namespace talven
 // Wider vectors are picked at run time on x86-64. MinGW's GCC cannot align the stack for spilled 32- and
 // 64-byte vectors, so on Windows the wide kernels need this file assembled with unaligned vector moves only
 // (the build says so with TALVEN_UNALIGNED_VECTOR_MOVES); without that they would fault on a spill.
-#if (defined (__x86_64__) || defined (__i386__)) && (! defined (_WIN32) || TALVEN_UNALIGNED_VECTOR_MOVES) \
-    && (defined (__GNUC__) || defined (__clang__))
- #define TALVEN_WIDE_KERNELS 1
+#if (defined(__x86_64__) || defined(__i386__)) && (! defined(_WIN32) || TALVEN_UNALIGNED_VECTOR_MOVES) \
+    && (defined(__GNUC__) || defined(__clang__))
+#    define TALVEN_WIDE_KERNELS 1
 #else
- #define TALVEN_WIDE_KERNELS 0
+#    define TALVEN_WIDE_KERNELS 0
 #endif
 
 namespace
@@ -52,7 +52,8 @@ struct Vectors<8>
 };
 
 constexpr int numCoefficients = LaneKernel::numCoefficients;
-constexpr unsigned int shapeBits = (1u << LaneKernel::tuning) | (1u << LaneKernel::damping) | (1u << LaneKernel::normaliser);
+constexpr unsigned int shapeBits =
+    (1u << LaneKernel::tuning) | (1u << LaneKernel::damping) | (1u << LaneKernel::normaliser);
 // Beside a stage's moving coefficients: its move is too wide for a straight line of gd, which is refined instead.
 constexpr unsigned int refineBit = 1u << LaneKernel::numCoefficients;
 
@@ -67,7 +68,8 @@ bool keepsStableOnLines (double gdFrom, double cFrom, double gdTo, double cTo) n
     const auto margin = 1.0 - std::max (gdFrom * cFrom, gdTo * cTo);
     return bow <= margin / 2.0;
 }
-constexpr unsigned int mixBits = (1u << LaneKernel::inputMix) | (1u << LaneKernel::bandMix) | (1u << LaneKernel::lowMix);
+constexpr unsigned int mixBits =
+    (1u << LaneKernel::inputMix) | (1u << LaneKernel::bandMix) | (1u << LaneKernel::lowMix);
 
 /** Calls f with std::integral_constant<int, r> for r = 0 .. count - 1, so that each register's code is its own. */
 template <int count, typename Function, int... r>
@@ -83,18 +85,23 @@ __attribute__ ((always_inline)) inline void forEachRegister (Function&& f)
 }
 
 /** Which products a register's output needs, from the kinds of stage its lanes hold. */
-enum class Kind { inputOne, fullyMixed, inputAndBand };
+enum class Kind
+{
+    inputOne,
+    fullyMixed,
+    inputAndBand
+};
 
 template <int width, bool bellsMixLow>
 constexpr Kind kindOfRegister (int reg)
 {
     const auto firstStage = reg * width / 2;
     const auto lastStage = firstStage + std::max (1, width / 2) - 1;
-    const auto kindOf = [] (int stage)
-    {
-        return stage < LaneKernel::firstFullyMixedStage ? Kind::inputOne
-             : stage < LaneKernel::endOfFullyMixedStages ? Kind::fullyMixed
-             : bellsMixLow ? Kind::inputOne : Kind::inputAndBand;
+    const auto kindOf = [] (int stage) {
+        return stage < LaneKernel::firstFullyMixedStage    ? Kind::inputOne
+               : stage < LaneKernel::endOfFullyMixedStages ? Kind::fullyMixed
+               : bellsMixLow                               ? Kind::inputOne
+                                                           : Kind::inputAndBand;
     };
     return kindOf (firstStage) == kindOf (lastStage) ? kindOf (firstStage) : Kind::fullyMixed;
 }
@@ -160,7 +167,7 @@ struct Pass
     Output* outLeft;
     Output* outRight;
     int numSamples;
-    int position;       // where the pass's samples start, counted back from the end of the move (so <= 0)
+    int position; // where the pass's samples start, counted back from the end of the move (so <= 0)
     bool appliesGain;
 };
 
@@ -184,7 +191,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
     Real c[coefficients][registers], slope[coefficients][registers];
     Real state[LaneKernel::numStates][registers], y[registers], throughBand[registers];
     Mask stageOf[registers];
-    Real sampleOffset[registers];   // from the step number to the sample of the move each lane works on
+    Real sampleOffset[registers]; // from the step number to the sample of the move each lane works on
     // Usually only a few stages move at once, and only some of their coefficients: the others skip that work.
     bool moves[registers] {};
     unsigned int movingCoefficients[registers] {};
@@ -238,7 +245,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
     // Step t feeds sample t into the pass's first stage while stage k works on sample t - k. In the first and
     // last steps a stage whose sample lies outside the pass keeps its state (masked), so every pass starts and
     // ends with all its stages in step.
-    const auto step = [&] (int t, auto masked) __attribute__ ((always_inline))
+    const auto step = [&](int t, auto masked) __attribute__ ((always_inline))
     {
         constexpr bool isMasked = decltype (masked)::value;
         Real input {};
@@ -278,8 +285,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
         const auto first = Mask {} + (std::int64_t) (t - numSamples);
         const auto last = Mask {} + (std::int64_t) t;
 
-        forEachRegister<numRegisters> ([&] (auto reg) __attribute__ ((always_inline))
-        {
+        forEachRegister<numRegisters> ([&](auto reg) __attribute__ ((always_inline)) {
             constexpr int r = decltype (reg)::value;
             Real now[coefficients];
 
@@ -402,15 +408,18 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
 /** All stages in one pass. Eight doubles per vector hold the whole chain in registers; with four, the
     coefficients of some stages are read from memory at every step, which costs less than a second pass. */
 template <int width, bool moving, bool bellsMixLow>
-__attribute__ ((always_inline)) inline void runInOnePass (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position)
+__attribute__ ((always_inline)) inline void runInOnePass (LaneKernel::Bank& bank, float* left, float* right,
+                                                          int numSamples, int position)
 {
-    runLanes<width, moving, bellsMixLow, 0, LaneKernel::numStages> (bank, Pass<float, float> { left, right, left, right, numSamples, position, true });
+    runLanes<width, moving, bellsMixLow, 0, LaneKernel::numStages> (
+        bank, Pass<float, float> { left, right, left, right, numSamples, position, true });
 }
 
 /** Two doubles per vector cannot keep enough of the chain in SSE2's sixteen registers: the chain runs in two
     passes, stages [0, split) and [split, 11), through a buffer on the stack. */
 template <int width, bool moving, bool bellsMixLow, int split>
-__attribute__ ((always_inline)) inline void runInTwoPasses (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position)
+__attribute__ ((always_inline)) inline void runInTwoPasses (LaneKernel::Bank& bank, float* left, float* right,
+                                                            int numSamples, int position)
 {
     constexpr int chunk = 256;
     double between[2][chunk];
@@ -421,8 +430,10 @@ __attribute__ ((always_inline)) inline void runInTwoPasses (LaneKernel::Bank& ba
         const auto at = position + start;
         auto* outLeft = left + start;
         auto* outRight = right != nullptr ? right + start : nullptr;
-        runLanes<width, moving, bellsMixLow, 0, split> (bank, Pass<float, double> { outLeft, outRight, between[0], between[1], length, at, false });
-        runLanes<width, moving, bellsMixLow, split, LaneKernel::numStages - split> (bank, Pass<double, float> { between[0], between[1], outLeft, outRight, length, at, true });
+        runLanes<width, moving, bellsMixLow, 0, split> (
+            bank, Pass<float, double> { outLeft, outRight, between[0], between[1], length, at, false });
+        runLanes<width, moving, bellsMixLow, split, LaneKernel::numStages - split> (
+            bank, Pass<double, float> { between[0], between[1], outLeft, outRight, length, at, true });
     }
 }
 
@@ -480,23 +491,33 @@ __attribute__ ((always_inline)) inline void withChoices (bool moving, bool bells
         run (std::false_type {}, std::false_type {});
 }
 
-void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow)
+void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving,
+                  bool bellsMixLow)
 {
-    withChoices (moving, bellsMixLow, [&] (auto m, auto b) __attribute__ ((always_inline))
-                 { runInTwoPasses<2, decltype (m)::value, decltype (b)::value, 6> (bank, left, right, numSamples, position); });
+    withChoices (
+        moving, bellsMixLow, [&](auto m, auto b) __attribute__ ((always_inline)) {
+            runInTwoPasses<2, decltype (m)::value, decltype (b)::value, 6> (bank, left, right, numSamples, position);
+        });
 }
 
 #if TALVEN_WIDE_KERNELS
-__attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow)
+__attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples,
+                                                    int position, bool moving, bool bellsMixLow)
 {
-    withChoices (moving, bellsMixLow, [&] (auto m, auto b) __attribute__ ((always_inline))
-                 { runInOnePass<4, decltype (m)::value, decltype (b)::value> (bank, left, right, numSamples, position); });
+    withChoices (
+        moving, bellsMixLow, [&](auto m, auto b) __attribute__ ((always_inline)) {
+            runInOnePass<4, decltype (m)::value, decltype (b)::value> (bank, left, right, numSamples, position);
+        });
 }
 
-__attribute__ ((target ("avx512f,avx512dq,avx2,fma"))) void runAvx512 (LaneKernel::Bank& bank, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow)
+__attribute__ ((target ("avx512f,avx512dq,avx2,fma"))) void runAvx512 (LaneKernel::Bank& bank, float* left,
+                                                                       float* right, int numSamples, int position,
+                                                                       bool moving, bool bellsMixLow)
 {
-    withChoices (moving, bellsMixLow, [&] (auto m, auto b) __attribute__ ((always_inline))
-                 { runInOnePass<8, decltype (m)::value, decltype (b)::value> (bank, left, right, numSamples, position); });
+    withChoices (
+        moving, bellsMixLow, [&](auto m, auto b) __attribute__ ((always_inline)) {
+            runInOnePass<8, decltype (m)::value, decltype (b)::value> (bank, left, right, numSamples, position);
+        });
 }
 #endif
 
@@ -535,8 +556,7 @@ std::vector<LaneKernel::Instructions> LaneKernel::available()
 
 LaneKernel::Instructions LaneKernel::startupChoice() noexcept
 {
-    static const auto choice = []
-    {
+    static const auto choice = [] {
         const auto sets = available();
         const auto* wanted = std::getenv ("TALVEN_DSP_INSTRUCTIONS");
         const std::pair<const char*, Instructions> names[] { { "portable", Instructions::portable },
@@ -544,7 +564,8 @@ LaneKernel::Instructions LaneKernel::startupChoice() noexcept
                                                              { "avx512", Instructions::avx512 } };
 
         for (const auto& [name, set] : names)
-            if (wanted != nullptr && std::strcmp (wanted, name) == 0 && std::find (sets.begin(), sets.end(), set) != sets.end())
+            if (wanted != nullptr && std::strcmp (wanted, name) == 0
+                && std::find (sets.begin(), sets.end(), set) != sets.end())
                 return set;
 
         return sets.back();
@@ -614,7 +635,9 @@ void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain
             bank.coefficients[k][lane] = bank.coefficients[k][lane + 1] = to[k];
         }
 
-        refines = refines || ((moving[stage] & shapeBits) != 0 && ! keepsStableOnLines (gdFrom, cFrom, to[normalisedTuning], to[damping]));
+        refines = refines
+                  || ((moving[stage] & shapeBits) != 0
+                      && ! keepsStableOnLines (gdFrom, cFrom, to[normalisedTuning], to[damping]));
     }
 
     // One stage's wide move refines them all, so that every lane of a vector takes the same path.
@@ -653,7 +676,8 @@ void LaneKernel::run (float* left, float* right, int numSamples) noexcept
     auto bellsMixLow = false;
 
     for (int stage = endOfFullyMixedStages; stage < numStages; ++stage)
-        bellsMixLow = bellsMixLow || bank.coefficients[lowMix][2 * stage] != 0.0 || (moving && bank.slopes[lowMix][2 * stage] != 0.0);
+        bellsMixLow = bellsMixLow || bank.coefficients[lowMix][2 * stage] != 0.0
+                      || (moving && bank.slopes[lowMix][2 * stage] != 0.0);
 
     if (right != nullptr)
     {

@@ -45,9 +45,30 @@ public:
     // Two channels per stage, and one idle pair so that the lanes fill whole vectors of every width.
     static constexpr int numLanes = 24;
 
-    enum Coefficient { tuning, damping, normaliser, normalisedTuning, inputMix, bandMix, lowMix, numCoefficients };
-    enum State { band1, low1, numStates };
-    enum class Instructions { scalar, portable, avx2, avx512 };
+    enum Coefficient
+    {
+        tuning,
+        damping,
+        normaliser,
+        normalisedTuning,
+        inputMix,
+        bandMix,
+        lowMix,
+        numCoefficients
+    };
+    enum State
+    {
+        band1,
+        low1,
+        numStates
+    };
+    enum class Instructions
+    {
+        scalar,
+        portable,
+        avx2,
+        avx512
+    };
 
     using StageCoefficients = double[numCoefficients];
 
@@ -89,15 +110,16 @@ public:
         alignas (64) double coefficients[numCoefficients][numLanes];
         alignas (64) double slopes[numCoefficients][numLanes];
         alignas (64) double states[numStates][numLanes];
-        unsigned int movingCoefficients[numLanes / 2];   // per stage, a bit for each coefficient with a slope,
-                                                         // and one above them when d is refined
+        unsigned int movingCoefficients[numLanes / 2]; // per stage, a bit for each coefficient with a slope,
+            // and one above them when d is refined
         double gain;
         double gainSlope;
     };
 
     /** Filters from `position` samples before the end of the present move (position <= 0); bellsMixLow says
         whether any bell stage has a low mix. */
-    using Function = void (*) (Bank&, float* left, float* right, int numSamples, int position, bool moving, bool bellsMixLow);
+    using Function = void (*) (Bank&, float* left, float* right, int numSamples, int position, bool moving,
+                               bool bellsMixLow);
 
 private:
     void clearStatesThatAreNotFinite() noexcept;

@@ -24,7 +24,7 @@ public:
     double step (double target) noexcept;
 
     double getValue() const noexcept { return value; }
-    bool isAtRest() const noexcept   { return stepsHeld >= 2 * length - 2; }
+    bool isAtRest() const noexcept { return stepsHeld >= 2 * length - 2; }
 
 private:
     std::array<double, maxLength> targets {}, averages {};

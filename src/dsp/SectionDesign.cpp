@@ -17,7 +17,8 @@ using Complex = std::complex<double>;
 Complex expMinusOne (Complex z) noexcept
 {
     const auto halfSine = std::sin (0.5 * z.imag());
-    return { std::expm1 (z.real()) * std::cos (z.imag()) - 2.0 * halfSine * halfSine, std::exp (z.real()) * std::sin (z.imag()) };
+    return { std::expm1 (z.real()) * std::cos (z.imag()) - 2.0 * halfSine * halfSine,
+             std::exp (z.real()) * std::sin (z.imag()) };
 }
 
 /** The roots of s² + k·s + 1, the smaller real one taken without cancellation. */
@@ -46,7 +47,7 @@ double denominatorMagnitude (const std::array<Complex, 2>& poles, double theta, 
 bool SectionDesign::operator== (const SectionDesign& other) const noexcept
 {
     return g == other.g && k == other.k && inputMix == other.inputMix && bandMix == other.bandMix
-        && lowMix == other.lowMix;
+           && lowMix == other.lowMix;
 }
 
 double SectionDesign::powerAt (double phi) const noexcept
@@ -76,8 +77,7 @@ SectionDesign SectionDesign::analogueMatched() const noexcept
     // The prototype (n2·s² + n1·s + n0) / (s² + k·s + 1), s normalised to the tuned frequency, which lies at
     // theta radians per sample.
     const auto n0 = inputMix + lowMix, n1 = inputMix * k + bandMix, n2 = inputMix;
-    const auto prototypePower = [&] (double w)
-    {
+    const auto prototypePower = [&] (double w) {
         const auto ww = w * w;
         return (juce::square (n0 - n2 * ww) + n1 * n1 * ww) / (juce::square (1.0 - ww) + k * k * ww);
     };
@@ -96,7 +96,9 @@ SectionDesign SectionDesign::analogueMatched() const noexcept
     // The numerator's power |N|² = B0·c + B1·s + B2·4·c·s (c = cos², s = sin² of half the frequency) must
     // equal the prototype's power times |D|²: exactly at DC and at the tuned frequency, and for the rest, B1,
     // as closely as least squares of the relative error get over the band up to 0.91 × Nyquist.
-    const auto targetAt = [&] (double w) { return prototypePower (w / theta) * juce::square (denominatorMagnitude (poles, theta, w)); };
+    const auto targetAt = [&] (double w) {
+        return prototypePower (w / theta) * juce::square (denominatorMagnitude (poles, theta, w));
+    };
     const auto b0 = juce::square (atDc * n0);
     const auto centreCos = juce::square (std::cos (0.5 * theta)), centreSin = juce::square (std::sin (0.5 * theta));
     const auto centreBoth = 4.0 * centreCos * centreSin;
@@ -128,7 +130,8 @@ SectionDesign SectionDesign::analogueMatched() const noexcept
 
     // Written on the filter's own outputs: the input carries the Nyquist gain, input plus low the DC gain.
     const auto gainAtNyquist = rootB1 / atNyquist;
-    return { newG, newK, gainAtNyquist, 2.0 * difference / (newG * atNyquist) - gainAtNyquist * newK, std::abs (n0) - gainAtNyquist };
+    return { newG, newK, gainAtNyquist, 2.0 * difference / (newG * atNyquist) - gainAtNyquist * newK,
+             std::abs (n0) - gainAtNyquist };
 }
 
 SectionDesign SectionDesign::reciprocal() const noexcept
@@ -178,6 +181,7 @@ SectionDesign SectionDesign::between (const SectionDesign& a, const SectionDesig
         return b;
 
     const auto mix = [t] (double from, double to) { return from + t * (to - from); };
-    return { mix (a.g, b.g), mix (a.k, b.k), mix (a.inputMix, b.inputMix), mix (a.bandMix, b.bandMix), mix (a.lowMix, b.lowMix) };
+    return { mix (a.g, b.g), mix (a.k, b.k), mix (a.inputMix, b.inputMix), mix (a.bandMix, b.bandMix),
+             mix (a.lowMix, b.lowMix) };
 }
 } // namespace talven

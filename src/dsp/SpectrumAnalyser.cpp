@@ -19,7 +19,8 @@ void SpectrumAnalyser::pushBlock (int ring, const float* left, const float* righ
     for (int i = 0; i < numSamples; ++i)
     {
         // Relaxed is enough for the samples: the count published below orders them for the reader.
-        samples[(size_t) ((written + (std::uint32_t) i) & ringMask)].store ((left[i] + right[i]) * 0.5f, std::memory_order_relaxed);
+        samples[(size_t) ((written + (std::uint32_t) i) & ringMask)].store ((left[i] + right[i]) * 0.5f,
+                                                                            std::memory_order_relaxed);
     }
 
     // Release once per block: a reader that sees this count also sees the block's samples before it.

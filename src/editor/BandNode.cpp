@@ -10,11 +10,10 @@ namespace
 {
 constexpr float wheelQFactor = 0.5f;
 
-juce::RangedAudioParameter& bandParameter (juce::AudioProcessorValueTreeState& tree, int bandNumber,
-                                           const char* suffix)
+juce::RangedAudioParameter& bandParameter (juce::AudioProcessorValueTreeState& tree, int bandNumber, const char* suffix)
 {
     auto* parameter = tree.getParameter (bandParameterId (bandNumber, suffix));
-    jassert (parameter != nullptr);   // every band has all four parameters
+    jassert (parameter != nullptr); // every band has all four parameters
     return *parameter;
 }
 
@@ -87,8 +86,7 @@ void BandNode::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isRightButtonDown())
     {
         createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                    [safeThis = juce::Component::SafePointer<BandNode> (this)] (int result)
-                                    {
+                                    [safeThis = juce::Component::SafePointer<BandNode> (this)] (int result) {
                                         if (safeThis != nullptr)
                                             safeThis->menuItemChosen (result);
                                     });

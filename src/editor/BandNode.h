@@ -17,7 +17,11 @@ class BandNode : public juce::Component
 {
 public:
     /** Menu item IDs. */
-    enum MenuItem { toggleItem = 1, resetItem = 2 };
+    enum MenuItem
+    {
+        toggleItem = 1,
+        resetItem = 2
+    };
 
     /** graph is the component the node sits on, scale its mapping of positions to values. */
     BandNode (juce::AudioProcessorValueTreeState& tree, juce::Component& graph, const GraphScale& scale, int bandNumber,

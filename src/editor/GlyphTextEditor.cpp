@@ -4,9 +4,9 @@
 
 namespace talven
 {
-GlyphTextEditor::GlyphTextEditor() : defaultFont (getFont())
-{
-}
+GlyphTextEditor::GlyphTextEditor()
+    : defaultFont (getFont())
+{}
 
 void GlyphTextEditor::insertTextAtCaret (const juce::String& textToInsert)
 {

@@ -29,14 +29,20 @@ struct FrequencyLabel
 };
 
 constexpr float gridFrequencies[] { 30, 50, 100, 200, 300, 500, 1000, 2000, 3000, 5000, 10000, 20000 };
-constexpr FrequencyLabel frequencyLabels[] { { 20, "20" }, { 50, "50" }, { 100, "100" }, { 200, "200" },
-                                             { 500, "500" }, { 1000, "1k" }, { 2000, "2k" }, { 5000, "5k" },
+constexpr FrequencyLabel frequencyLabels[] { { 20, "20" },     { 50, "50" },    { 100, "100" }, { 200, "200" },
+                                             { 500, "500" },   { 1000, "1k" },  { 2000, "2k" }, { 5000, "5k" },
                                              { 10000, "10k" }, { 20000, "20k" } };
 constexpr int levelLines[] { 12, 6, 0, -6, -12, -18 };
 
-int toInt (float value) { return (int) value; }
+int toInt (float value)
+{
+    return (int) value;
+}
 
-const juce::String& analyserSwitchId() { return parameterId (ParamIndex::analyzerEnable); }
+const juce::String& analyserSwitchId()
+{
+    return parameterId (ParamIndex::analyzerEnable);
+}
 } // namespace
 
 GraphComponent::GraphComponent (GraphSource& sourceToShow)
@@ -264,7 +270,8 @@ void GraphComponent::paint (juce::Graphics& g)
 
 bool GraphComponent::StaticLayerKey::operator== (const StaticLayerKey& other) const noexcept
 {
-    return settings == other.settings && sampleRate == other.sampleRate && bounds == other.bounds && scale == other.scale;
+    return settings == other.settings && sampleRate == other.sampleRate && bounds == other.bounds
+           && scale == other.scale;
 }
 
 // Everything under the analyser changes only with the settings, so it is drawn once into an image and the
@@ -407,7 +414,8 @@ void GraphComponent::paintBandTint (juce::Graphics& g, const EqSettings& setting
         if (settings.bands[band].enabled)
             entries.push_back ({ settings.bands[band].frequency, Palette::bandColour ((int) band) });
 
-    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.frequency < b.frequency; });
+    std::sort (entries.begin(), entries.end(),
+               [] (const Entry& a, const Entry& b) { return a.frequency < b.frequency; });
 
     // Each band tints the area under the curve between the geometric midpoints to its enabled neighbours,
     // whole columns wide, so the column on a boundary belongs to both. The area is cut out of the curve's own
@@ -416,8 +424,8 @@ void GraphComponent::paintBandTint (juce::Graphics& g, const EqSettings& setting
     for (size_t j = 0; j < entries.size(); ++j)
     {
         const auto leftFrequency = j == 0 ? minFrequency : std::sqrt (entries[j - 1].frequency * entries[j].frequency);
-        const auto rightFrequency = j + 1 == entries.size() ? maxFrequency
-                                                            : std::sqrt (entries[j].frequency * entries[j + 1].frequency);
+        const auto rightFrequency =
+            j + 1 == entries.size() ? maxFrequency : std::sqrt (entries[j].frequency * entries[j + 1].frequency);
         const auto left = juce::jmax (plotArea.getX(), std::floor (frequencyToX (leftFrequency)));
         const auto right = juce::jmin (plotArea.getRight(), std::ceil (frequencyToX (rightFrequency)) + 1.0f);
 
@@ -426,7 +434,8 @@ void GraphComponent::paintBandTint (juce::Graphics& g, const EqSettings& setting
 
         const auto& colour = entries[j].colour;
         g.setGradientFill (juce::ColourGradient (colour.withAlpha ((juce::uint8) 140), 0.0f, plotArea.getY(),
-                                                 colour.withAlpha ((juce::uint8) 8), 0.0f, plotArea.getBottom(), false));
+                                                 colour.withAlpha ((juce::uint8) 8), 0.0f, plotArea.getBottom(),
+                                                 false));
         g.fillPath (areaUnderCurve (left, right));
     }
 }
@@ -435,8 +444,7 @@ void GraphComponent::traceThroughColumns (const std::vector<juce::Point<float>>&
 {
     trace.clear();
     auto started = false;
-    const auto add = [&trace, &started] (juce::Point<float> point)
-    {
+    const auto add = [&trace, &started] (juce::Point<float> point) {
         if (started)
             trace.lineTo (point);
         else

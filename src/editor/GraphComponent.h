@@ -24,8 +24,7 @@ namespace talven
     Message thread only. It reads the plug-in's parameters, settings snapshot, analyser and sample rate
     through its GraphSource, and writes only the analyser's spectrum and the PRE/POST choice.
 */
-class GraphComponent : public juce::Component,
-                       public GraphScale
+class GraphComponent : public juce::Component, public GraphScale
 {
 public:
     /** The axes are the graph's own design, not parameter ranges: the frequency axis ends at 20 kHz though the
@@ -64,10 +63,10 @@ public:
         through every point at a fraction of the vertices where the analyser's bins crowd together. */
     static void traceThroughColumns (const std::vector<juce::Point<float>>& points, juce::Path& trace);
 
-    BandNode& getBandNode (int bandNumber) noexcept       { return *bandNodes[(size_t) (bandNumber - 1)]; }
-    juce::ToggleButton& getAnalyserToggle() noexcept      { return analyserToggle; }
-    juce::TextButton& getSourceButton() noexcept          { return sourceButton; }
-    bool isShowingPost() const noexcept                   { return usePost; }
+    BandNode& getBandNode (int bandNumber) noexcept { return *bandNodes[(size_t) (bandNumber - 1)]; }
+    juce::ToggleButton& getAnalyserToggle() noexcept { return analyserToggle; }
+    juce::TextButton& getSourceButton() noexcept { return sourceButton; }
+    bool isShowingPost() const noexcept { return usePost; }
 
 private:
     void syncEngine (const EqSettings&);
@@ -93,7 +92,7 @@ private:
         EqSettings settings;
         double sampleRate = 0.0;
         bool analyserOn = false;
-        std::vector<float> spectrum;   // the analyser's smoothed levels while it is on, else empty
+        std::vector<float> spectrum; // the analyser's smoothed levels while it is on, else empty
 
         bool operator== (const Picture& other) const noexcept;
         bool operator!= (const Picture& other) const noexcept { return ! operator== (other); }
@@ -121,14 +120,14 @@ private:
     bool usePost = true;
     juce::Rectangle<float> plotArea;
     juce::Path curvePath;
-    juce::Image staticLayer;   // background, grids, labels and band tint at device resolution, opaque
+    juce::Image staticLayer; // background, grids, labels and band tint at device resolution, opaque
     std::optional<StaticLayerKey> staticLayerKey;
-    juce::Image analyserFrame;   // the static layer with this frame's analyser trace drawn into it
-    std::vector<juce::Point<float>> analyserPoints;   // per visible bin, in device pixels
+    juce::Image analyserFrame; // the static layer with this frame's analyser trace drawn into it
+    std::vector<juce::Point<float>> analyserPoints; // per visible bin, in device pixels
     juce::Path analyserLine, analyserArea;
-    std::vector<float> curveY;   // the curve's y at each whole column of the plot, from its left edge
-    std::optional<Picture> shownPicture;   // what the last repaint of the whole graph was asked for
-    Picture latestPicture;                 // kept between ticks so that reading it allocates nothing
+    std::vector<float> curveY; // the curve's y at each whole column of the plot, from its left edge
+    std::optional<Picture> shownPicture; // what the last repaint of the whole graph was asked for
+    Picture latestPicture; // kept between ticks so that reading it allocates nothing
     OnScreenTimer timer { *this, LiveDisplay::tickMilliseconds, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphComponent)

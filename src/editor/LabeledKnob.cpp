@@ -29,7 +29,8 @@ LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& state, const juce:
     addAndMakeVisible (label);
 
     if (state.getParameter (parameterID) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
+        attachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
 }
 
 void LabeledKnob::resized()

@@ -124,7 +124,8 @@ LevelMeter::Picture LevelMeter::readPicture (const Layout& layout) const
             picture.barTops[i] = bar.getY() + bar.getHeight() * levelToProportion (level[i]);
 
         if (peak[i] > silenceDb && bar.getWidth() > 0.0f)
-            picture.peakRows[i] = std::floor (layout.meterArea.getY() + layout.meterArea.getHeight() * levelToProportion (peak[i]));
+            picture.peakRows[i] =
+                std::floor (layout.meterArea.getY() + layout.meterArea.getHeight() * levelToProportion (peak[i]));
     }
 
     picture.readouts = { inReadout.getText(), outReadout.getText() };
@@ -187,8 +188,7 @@ LevelMeter::Layout LevelMeter::computeLayout (float width, float height)
     layout.inGroup = layout.inColumn.reduced (2.0f, 0.0f);
     layout.outGroup = layout.outColumn.reduced (2.0f, 0.0f);
 
-    const auto placeBars = [&layout] (juce::Rectangle<float> group, Channel left, Channel right)
-    {
+    const auto placeBars = [&layout] (juce::Rectangle<float> group, Channel left, Channel right) {
         const auto barWidth = juce::jmax (0.0f, (group.getWidth() - 2.0f) / 2.0f);
         layout.bars[(size_t) left] = group.withWidth (barWidth);
         layout.bars[(size_t) right] = group.withTrimmedLeft (barWidth + 2.0f);
@@ -247,8 +247,8 @@ void LevelMeter::paintBars (juce::Graphics& g, const Layout& layout, const Pictu
         if (! picture.barTops[i].has_value())
             continue;
 
-        juce::ColourGradient gradient (Palette::meterGreen, 0.0f, bar.getBottom(), Palette::alert, 0.0f,
-                                       bar.getY(), false);
+        juce::ColourGradient gradient (Palette::meterGreen, 0.0f, bar.getBottom(), Palette::alert, 0.0f, bar.getY(),
+                                       false);
         gradient.addColour (0.55, Palette::meterGreen);
         gradient.addColour (0.78, Palette::meterAmber);
         g.setGradientFill (gradient);

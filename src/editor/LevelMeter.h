@@ -39,7 +39,14 @@ public:
     };
 
     /** Channels in tick and drawing order. */
-    enum Channel { inputLeft, inputRight, outputLeft, outputRight, numChannels };
+    enum Channel
+    {
+        inputLeft,
+        inputRight,
+        outputLeft,
+        outputRight,
+        numChannels
+    };
 
     static constexpr float topDb = 6.0f;
     static constexpr float silenceDb = -48.0f;
@@ -54,14 +61,14 @@ public:
     void paint (juce::Graphics&) override;
 
     float getLevelDb (int channel) const noexcept { return level[(size_t) channel]; }
-    float getPeakDb (int channel) const noexcept  { return peak[(size_t) channel]; }
+    float getPeakDb (int channel) const noexcept { return peak[(size_t) channel]; }
     const LevelReadout& getReadout (bool isOutput) const noexcept { return isOutput ? outReadout : inReadout; }
 
     /** Where paint puts things, for a component of the given size. */
     struct Layout
     {
-        juce::Rectangle<float> content, titleRow, readoutRow, meterArea, scaleColumn, inColumn, outColumn,
-                               inGroup, outGroup;
+        juce::Rectangle<float> content, titleRow, readoutRow, meterArea, scaleColumn, inColumn, outColumn, inGroup,
+            outGroup;
         std::array<juce::Rectangle<float>, numChannels> bars;
     };
 

@@ -7,8 +7,7 @@ OnScreenTimer::OnScreenTimer (juce::Component& component, int intervalMillisecon
       interval ((double) intervalMilliseconds),
       tick (std::move (onTick)),
       frames (&component, [this] { onFrame(); })
-{
-}
+{}
 
 void OnScreenTimer::onFrame()
 {

@@ -21,18 +21,18 @@ struct Palette
     // Shared by the whole editor.
     static inline const juce::Colour canvasBackground { 0xff0c0f16 };
     static inline const juce::Colour panel { 0xff161b26 };
-    static inline const juce::Colour text { 0xffffffff };           ///< also the knob pointer and the response curve
-    static inline const juce::Colour softWhite { 0xd9ffffff };      ///< white at 85 %: grid icon, peak lines, add-card text
+    static inline const juce::Colour text { 0xffffffff }; ///< also the knob pointer and the response curve
+    static inline const juce::Colour softWhite { 0xd9ffffff }; ///< white at 85 %: grid icon, peak lines, add-card text
     static inline const juce::Colour caption { 0xff7f8a9c };
-    static inline const juce::Colour neutralAccent { 0xff9aa6b8 };  ///< also the factory preset cards' accent
+    static inline const juce::Colour neutralAccent { 0xff9aa6b8 }; ///< also the factory preset cards' accent
     static inline const juce::Colour linkBlue { 0xff5aa0ff };
-    static inline const juce::Colour alert { 0xffe0565f };          ///< meter overload, preset deletion, "Not saved"
-    static inline const juce::Colour frame { 0xff2f3742 };          ///< outline of the graph and the preset browser
-    static inline const juce::Colour outsideCanvas { 0xff000000 };  ///< window pixels the scaled canvas leaves
+    static inline const juce::Colour alert { 0xffe0565f }; ///< meter overload, preset deletion, "Not saved"
+    static inline const juce::Colour frame { 0xff2f3742 }; ///< outline of the graph and the preset browser
+    static inline const juce::Colour outsideCanvas { 0xff000000 }; ///< window pixels the scaled canvas leaves
 
     // Look-and-feel: combo boxes, menus, value boxes, knobs and switches.
     static inline const juce::Colour comboFill { 0xff2a2e36 };
-    static inline const juce::Colour comboOutline { 0xff3a3f49 };   ///< also the meter's scale ticks
+    static inline const juce::Colour comboOutline { 0xff3a3f49 }; ///< also the meter's scale ticks
     static inline const juce::Colour menu { 0xff23262d };
     static inline const juce::Colour valueBoxOutline { 0x00000000 };
     static inline const juce::Colour knobTrack { 0xff31363f };
@@ -89,21 +89,21 @@ struct Palette
     static inline const juce::Colour presetCard { 0xff232a38 };
     static inline const juce::Colour addCard { 0xff1c2431 };
     static inline const juce::Colour userCardAccent { 0xff8fa0b8 };
-    static inline const juce::Colour currentPresetOutline = bandColours[0];   ///< marks the current preset's card
+    static inline const juce::Colour currentPresetOutline = bandColours[0]; ///< marks the current preset's card
     static inline const juce::Colour deleteCross { 0x8cffffff };
 
     // The update notice, drawn over the whole window.
     static inline const TalvenUpdateDialog::Colours updateDialog {
-        juce::Colour (0xb0000000),   // dim
-        juce::Colour (0x99000000),   // shadow
-        juce::Colour (0xff1b2130),   // card
-        juce::Colour (0xff3a4658),   // outline
-        juce::Colour (0xff141926),   // notesBackground
-        juce::Colour (0xffe6ebf2),   // text
-        caption,                     // secondaryText
-        linkBlue,                    // updateButton
-        juce::Colour (0xff2a3244),   // otherButton
-        text                         // buttonText
+        juce::Colour (0xb0000000), // dim
+        juce::Colour (0x99000000), // shadow
+        juce::Colour (0xff1b2130), // card
+        juce::Colour (0xff3a4658), // outline
+        juce::Colour (0xff141926), // notesBackground
+        juce::Colour (0xffe6ebf2), // text
+        caption, // secondaryText
+        linkBlue, // updateButton
+        juce::Colour (0xff2a3244), // otherButton
+        text // buttonText
     };
 
     // Font heights in design pixels.

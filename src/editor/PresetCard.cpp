@@ -13,9 +13,11 @@ constexpr float bodyCorner = 8.0f;
 } // namespace
 
 PresetCard::PresetCard (const juce::String& presetName, juce::Colour accent, bool canDelete, bool isAdd)
-    : name (presetName), accentColour (accent), deletable (canDelete), addCard (isAdd)
-{
-}
+    : name (presetName),
+      accentColour (accent),
+      deletable (canDelete),
+      addCard (isAdd)
+{}
 
 PresetCard::~PresetCard() = default;
 

@@ -22,8 +22,7 @@ void PresetComboBox::showPopup()
     auto& boxLookAndFeel = getLookAndFeel();
     menu.setLookAndFeel (&boxLookAndFeel);
     menu.showMenuAsync (boxLookAndFeel.getOptionsForComboBoxPopupMenu (*this, sizeReference),
-                        [box = SafePointer<PresetComboBox> (this)] (int result)
-                        {
+                        [box = SafePointer<PresetComboBox> (this)] (int result) {
                             if (box == nullptr)
                                 return;
 

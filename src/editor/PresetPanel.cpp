@@ -68,7 +68,8 @@ juce::StringArray factoryCategories()
 }
 } // namespace
 
-PresetPanel::PresetPanel (UserPresetStore& presetStore) : store (presetStore)
+PresetPanel::PresetPanel (UserPresetStore& presetStore)
+    : store (presetStore)
 {
     viewport.setScrollBarsShown (true, false);
     viewport.setScrollBarThickness (scrollBarThickness);
@@ -168,8 +169,7 @@ void PresetPanel::rebuildCategories()
         button->setColour (juce::TextButton::buttonOnColourId, Palette::categoryButtonOn);
         button->setColour (juce::TextButton::textColourOffId, Palette::caption);
         button->setColour (juce::TextButton::textColourOnId, Palette::text);
-        button->onClick = [this, i]
-        {
+        button->onClick = [this, i] {
             if (juce::isPositiveAndBelow (i, categories.size()))
                 showCategory (i);
 
@@ -207,8 +207,7 @@ void PresetPanel::markCurrentCard()
 {
     const auto showsUserPresets = currentCategory == categories.size() - 1;
     const auto& factory = getFactoryPresets();
-    const auto isCurrentFactory = [&] (const juce::String& name)
-    {
+    const auto isCurrentFactory = [&] (const juce::String& name) {
         return juce::isPositiveAndBelow (currentPreset.program, (int) factory.size())
                && factory[(size_t) currentPreset.program].name == name;
     };
@@ -217,8 +216,9 @@ void PresetPanel::markCurrentCard()
     {
         const auto& name = card->getPresetName();
         card->setCurrent (! card->isAddCard()
-                          && (showsUserPresets ? currentPreset.program == PresetSelection::userPreset && currentPreset.user == name
-                                               : isCurrentFactory (name)));
+                          && (showsUserPresets
+                                  ? currentPreset.program == PresetSelection::userPreset && currentPreset.user == name
+                                  : isCurrentFactory (name)));
     }
 }
 
@@ -233,15 +233,15 @@ void PresetPanel::addUserCards()
     {
         auto card = std::make_unique<PresetCard> (name, Palette::userCardAccent, true, false);
         card->setNotOnDisk (! store.isOnDisk (name));
-        card->onClick = [this, name] (const juce::MouseEvent&)
-        {
-            chooseAndClose ([this, name] { if (onUserPresetChosen) onUserPresetChosen (name); });
+        card->onClick = [this, name] (const juce::MouseEvent&) {
+            chooseAndClose ([this, name] {
+                if (onUserPresetChosen)
+                    onUserPresetChosen (name);
+            });
         };
-        card->onDelete = [this, name] (const juce::MouseEvent&)
-        {
+        card->onDelete = [this, name] (const juce::MouseEvent&) {
             // The rebuild after a delete destroys the clicked card, so the work waits for the next turn.
-            juce::MessageManager::callAsync ([panel = SafePointer<PresetPanel> (this), name]
-            {
+            juce::MessageManager::callAsync ([panel = SafePointer<PresetPanel> (this), name] {
                 if (panel != nullptr)
                     panel->deleteUserPreset (name);
             });
@@ -264,9 +264,11 @@ void PresetPanel::addFactoryCards (int categoryIndex)
             continue;
 
         auto card = std::make_unique<PresetCard> (factory[i].name, Palette::neutralAccent, false, false);
-        card->onClick = [this, index = (int) i] (const juce::MouseEvent&)
-        {
-            chooseAndClose ([this, index] { if (onFactoryPresetChosen) onFactoryPresetChosen (index); });
+        card->onClick = [this, index = (int) i] (const juce::MouseEvent&) {
+            chooseAndClose ([this, index] {
+                if (onFactoryPresetChosen)
+                    onFactoryPresetChosen (index);
+            });
         };
         addCard (std::move (card));
     }
@@ -381,11 +383,18 @@ void PresetPanel::showSaveError() const
 
     switch (store.getLastFailure())
     {
-        case Failure::folderBusy:   showWarning (errorTitle, folderBusyMessage); return;
-        case Failure::diskFull:     showWarning (errorTitle, diskFullMessage); return;
-        case Failure::notPermitted: showWarning (errorTitle, notPermittedMessage); return;
+        case Failure::folderBusy:
+            showWarning (errorTitle, folderBusyMessage);
+            return;
+        case Failure::diskFull:
+            showWarning (errorTitle, diskFullMessage);
+            return;
+        case Failure::notPermitted:
+            showWarning (errorTitle, notPermittedMessage);
+            return;
         case Failure::none:
-        case Failure::other:        break;
+        case Failure::other:
+            break;
     }
 
     showWarning (errorTitle, errorMessage);
@@ -469,8 +478,8 @@ void PresetPanel::paint (juce::Graphics& g)
 
     g.setColour (Palette::text);
     g.setFont (juce::Font (14.0f, juce::Font::bold));
-    g.drawText (namePromptText, getWidth() / 2 - 220, getHeight() / 2 - 48, 440, 22,
-                juce::Justification::centredLeft, true);
+    g.drawText (namePromptText, getWidth() / 2 - 220, getHeight() / 2 - 48, 440, 22, juce::Justification::centredLeft,
+                true);
 }
 
 void PresetPanel::resized()
@@ -501,10 +510,12 @@ void PresetPanel::resized()
 void PresetPanel::layoutCategoryButtons (juce::Rectangle<int> listArea)
 {
     const auto n = categoryButtons.size();
-    const auto r = n == 0 ? 30 : juce::jlimit (18, 30, (listArea.getHeight() - categoryButtonGap * n + categoryButtonGap) / n);
+    const auto r =
+        n == 0 ? 30 : juce::jlimit (18, 30, (listArea.getHeight() - categoryButtonGap * n + categoryButtonGap) / n);
 
     for (int i = 0; i < n; ++i)
-        categoryButtons[i]->setBounds (listArea.getX(), listArea.getY() + i * (r + categoryButtonGap), listArea.getWidth(), r);
+        categoryButtons[i]->setBounds (listArea.getX(), listArea.getY() + i * (r + categoryButtonGap),
+                                       listArea.getWidth(), r);
 }
 
 void PresetPanel::layoutCards()

@@ -38,12 +38,16 @@ constexpr float panelCorner = 6.0f;
 constexpr float stripeHeight = 3.0f;
 constexpr float stripeCorner = 1.5f;
 
-juce::String fromUtf8 (const char* text) { return juce::String::fromUTF8 (text); }
+juce::String fromUtf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
 
 juce::Rectangle<int> sectionContent (juce::Rectangle<int> area)
 {
     return { area.getX() + sectionMargin, area.getY() + sectionMargin,
-             juce::jmax (0, area.getWidth() - 2 * sectionMargin), juce::jmax (0, area.getHeight() - 2 * sectionMargin) };
+             juce::jmax (0, area.getWidth() - 2 * sectionMargin),
+             juce::jmax (0, area.getHeight() - 2 * sectionMargin) };
 }
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour accent)
@@ -114,7 +118,8 @@ void drawGridIcon (juce::Graphics& g, int width, int height)
 void TalvenEQAudioProcessorEditor::GridButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
 {
     g.setColour (shouldDrawButtonAsHighlighted ? Palette::gridButtonOver : Palette::gridButton);
-    g.fillRoundedRectangle (3.0f, 3.0f, (float) juce::jmax (0, getWidth() - 6), (float) juce::jmax (0, getHeight() - 6), 4.0f);
+    g.fillRoundedRectangle (3.0f, 3.0f, (float) juce::jmax (0, getWidth() - 6), (float) juce::jmax (0, getHeight() - 6),
+                            4.0f);
     drawGridIcon (g, getWidth(), getHeight());
 }
 
@@ -172,19 +177,21 @@ void TalvenEQAudioProcessorEditor::addControl (juce::Component& control, const j
 }
 
 std::unique_ptr<LabeledKnob> TalvenEQAudioProcessorEditor::addKnob (const juce::String& parameterId,
-                                                                   const juce::String& caption, juce::Colour accent)
+                                                                    const juce::String& caption, juce::Colour accent)
 {
     auto knob = std::make_unique<LabeledKnob> (model.getParameterState(), parameterId, caption, accent);
     addControl (*knob, parameterId);
     return knob;
 }
 
-void TalvenEQAudioProcessorEditor::addSwitch (juce::ToggleButton& button, juce::Colour accent, const juce::String& parameterId,
-                                              std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment)
+void TalvenEQAudioProcessorEditor::addSwitch (
+    juce::ToggleButton& button, juce::Colour accent, const juce::String& parameterId,
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment)
 {
     button.setColour (juce::ToggleButton::tickColourId, accent);
     addControl (button, parameterId);
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (model.getParameterState(), parameterId, button);
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (model.getParameterState(),
+                                                                                         parameterId, button);
 }
 
 void TalvenEQAudioProcessorEditor::addSectionLabel (juce::Label& label, const juce::String& text, juce::Colour colour,
@@ -215,12 +222,12 @@ void TalvenEQAudioProcessorEditor::buildHeader()
     addControl (initButton, "init");
 
     siteButton.setButtonText ("TALVEN");
-    siteButton.setTooltip (fromUtf8 (u8"TALVEN のほかのプラグインを見る（公式サイトが開きます。無料版がそろっています）"));
+    siteButton.setTooltip (
+        fromUtf8 (u8"TALVEN のほかのプラグインを見る（公式サイトが開きます。無料版がそろっています）"));
     siteButton.onClick = [this] { openLink (juce::URL (links::makerSite)); };
     addControl (siteButton, "site");
 
-    presetsButton.onClick = [this]
-    {
+    presetsButton.onClick = [this] {
         if (presetPanel != nullptr)
             presetPanel->showPanel();
     };
@@ -269,8 +276,8 @@ void TalvenEQAudioProcessorEditor::buildFilterStrip (FilterStrip& strip, juce::C
         model.getParameterState(), slopeId, strip.slopeBox);
 
     addSwitch (strip.enableButton, accent, parameterId (parameters.enable), strip.enableAttachment);
-    addSectionLabel (strip.captionLabel, caption, accent, Palette::sectionFontHeight,
-                     juce::Justification::centredLeft, caption.toLowerCase() + "_caption");
+    addSectionLabel (strip.captionLabel, caption, accent, Palette::sectionFontHeight, juce::Justification::centredLeft,
+                     caption.toLowerCase() + "_caption");
 }
 
 void TalvenEQAudioProcessorEditor::buildOutputSection()
@@ -285,18 +292,15 @@ void TalvenEQAudioProcessorEditor::buildPresetPanel()
     presetPanel = std::make_unique<PresetPanel> (model.getUserPresets());
 
     presetPanel->onPresetsChanged = [this] { refreshPresetList(); };
-    presetPanel->onFactoryPresetChosen = [this] (int index)
-    {
+    presetPanel->onFactoryPresetChosen = [this] (int index) {
         model.loadFactoryPreset (index);
         updatePresetDisplay();
     };
-    presetPanel->onUserPresetChosen = [this] (const juce::String& name)
-    {
+    presetPanel->onUserPresetChosen = [this] (const juce::String& name) {
         model.loadUserPreset (name);
         updatePresetDisplay();
     };
-    presetPanel->onUserPresetSaved = [this] (const juce::String& name)
-    {
+    presetPanel->onUserPresetSaved = [this] (const juce::String& name) {
         // The settings just saved are the live ones: the preset becomes current without loading it again.
         model.markUserPresetCurrent (name);
     };
@@ -319,11 +323,14 @@ juce::Component* TalvenEQAudioProcessorEditor::getOverlayComponent()
 
 void TalvenEQAudioProcessorEditor::layoutCanvas()
 {
-    const struct { juce::Component* control; int x, width; } header[] = {
-        { &undoButton, 216, 52 },   { &redoButton, 272, 52 },    { &siteButton, 332, 72 },
-        { &prevButton, 414, 30 },   { &presetBox, 450, 228 },    { &nextButton, 684, 30 },
-        { &presetsButton, 720, 28 }, { &getProButton, 756, 80 }, { &buttonA, 870, 30 },
-        { &buttonB, 900, 30 },      { &copyButton, 936, 48 },    { &initButton, 996, 66 },
+    const struct
+    {
+        juce::Component* control;
+        int x, width;
+    } header[] = {
+        { &undoButton, 216, 52 }, { &redoButton, 272, 52 }, { &siteButton, 332, 72 },    { &prevButton, 414, 30 },
+        { &presetBox, 450, 228 }, { &nextButton, 684, 30 }, { &presetsButton, 720, 28 }, { &getProButton, 756, 80 },
+        { &buttonA, 870, 30 },    { &buttonB, 900, 30 },    { &copyButton, 936, 48 },    { &initButton, 996, 66 },
     };
 
     for (const auto& item : header)
@@ -475,8 +482,10 @@ void TalvenEQAudioProcessorEditor::updateABButtons()
     // Remembered here, not only in the tick: after an A/B click the tick must still notice an undo back
     // to the slot it saw last.
     shownSlot = slot;
-    const auto idle = abFlashTicks == 0 ? Palette::panel
-                                        : Palette::panel.interpolatedWith (liveSlot, (float) abFlashTicks * flashStrength / (float) flashTicks);
+    const auto idle =
+        abFlashTicks == 0
+            ? Palette::panel
+            : Palette::panel.interpolatedWith (liveSlot, (float) abFlashTicks * flashStrength / (float) flashTicks);
 
     buttonA.setColour (juce::TextButton::buttonColourId, slot == slotA ? liveSlot : idle);
     buttonB.setColour (juce::TextButton::buttonColourId, slot == slotA ? idle : liveSlot);

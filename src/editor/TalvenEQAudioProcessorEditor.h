@@ -35,7 +35,9 @@ public:
     class GridButton : public juce::Button
     {
     public:
-        explicit GridButton (const juce::String& name) : juce::Button (name) {}
+        explicit GridButton (const juce::String& name)
+            : juce::Button (name)
+        {}
         void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     };
 
@@ -92,7 +94,8 @@ private:
                     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment);
     void addSectionLabel (juce::Label& label, const juce::String& text, juce::Colour colour, float fontHeight,
                           juce::Justification justification, const juce::String& componentId);
-    std::unique_ptr<LabeledKnob> addKnob (const juce::String& parameterId, const juce::String& caption, juce::Colour accent);
+    std::unique_ptr<LabeledKnob> addKnob (const juce::String& parameterId, const juce::String& caption,
+                                          juce::Colour accent);
 
     void refreshPresetList();
     void updatePresetDisplay();

@@ -57,8 +57,7 @@ void TalvenKnobLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleBut
     const auto cy = top + d / 2.0f;
     const auto t = juce::jmax (1.4f, s * 0.09f);
 
-    g.setColour (button.getToggleState() ? button.findColour (juce::ToggleButton::tickColourId)
-                                         : Palette::switchOff);
+    g.setColour (button.getToggleState() ? button.findColour (juce::ToggleButton::tickColourId) : Palette::switchOff);
 
     // The ring's gap is centred on twelve o'clock, where the stem stands.
     juce::Path ring;
@@ -109,9 +108,8 @@ void TalvenKnobLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.drawRect (label.getLocalBounds().toFloat(), 1.0f);
 }
 
-void TalvenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                              float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
-                                              juce::Slider& slider)
+void TalvenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                              float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     const auto wIn = (float) juce::jmax (0, width - 6);
     const auto hIn = (float) juce::jmax (0, height - 6);
@@ -121,8 +119,7 @@ void TalvenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
     const auto angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
     const juce::PathStrokeType stroke (knobStrokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
-    const auto arc = [&] (float toAngle)
-    {
+    const auto arc = [&] (float toAngle) {
         juce::Path path;
         path.addCentredArc (cx, cy, r - 2.0f, r - 2.0f, 0.0f, rotaryStartAngle, toAngle, true);
         return path;
@@ -134,8 +131,8 @@ void TalvenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
     g.strokePath (arc (angle), stroke);
 
     const auto rb = r - 6.0f;
-    g.setGradientFill (juce::ColourGradient (Palette::knobBodyTop, cx, cy - rb,
-                                             Palette::knobBodyBottom, cx, cy + rb, false));
+    g.setGradientFill (
+        juce::ColourGradient (Palette::knobBodyTop, cx, cy - rb, Palette::knobBodyBottom, cx, cy + rb, false));
     g.fillEllipse (cx - rb, cy - rb, 2.0f * rb, 2.0f * rb);
 
     const auto rimSize = juce::jmax (0.0f, 2.0f * rb - 1.0f);
@@ -151,7 +148,8 @@ void TalvenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
 }
 
 //==============================================================================
-juce::Rectangle<int> TalvenKnobLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPosition,
+juce::Rectangle<int> TalvenKnobLookAndFeel::getTooltipBounds (const juce::String& tipText,
+                                                              juce::Point<int> screenPosition,
                                                               juce::Rectangle<int> parentArea)
 {
     const auto layout = layoutTooltipText (tipText, juce::Colours::black);
@@ -159,9 +157,10 @@ juce::Rectangle<int> TalvenKnobLookAndFeel::getTooltipBounds (const juce::String
     const auto height = (int) std::ceil (layout.getHeight()) + 2 * tooltipPadding;
 
     // Beside the mouse, on the side of the screen with more room.
-    return juce::Rectangle<int> (screenPosition.x > parentArea.getCentreX() ? screenPosition.x - (width + 12) : screenPosition.x + 24,
-                                 screenPosition.y > parentArea.getCentreY() ? screenPosition.y - (height + 6) : screenPosition.y + 6,
-                                 width, height)
+    return juce::Rectangle<int> (
+               screenPosition.x > parentArea.getCentreX() ? screenPosition.x - (width + 12) : screenPosition.x + 24,
+               screenPosition.y > parentArea.getCentreY() ? screenPosition.y - (height + 6) : screenPosition.y + 6,
+               width, height)
         .constrainedWithin (parentArea);
 }
 
@@ -175,7 +174,8 @@ void TalvenKnobLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& 
     g.setColour (findColour (juce::TooltipWindow::outlineColourId));
     g.drawRoundedRectangle (bounds.reduced (0.5f, 0.5f), cornerSize, 1.0f);
 
-    layoutTooltipText (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds.reduced ((float) tooltipPadding));
+    layoutTooltipText (text, findColour (juce::TooltipWindow::textColourId))
+        .draw (g, bounds.reduced ((float) tooltipPadding));
 }
 
 juce::Font TalvenKnobLookAndFeel::getPopupMenuFont()
@@ -203,7 +203,7 @@ void TalvenKnobLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text,
 juce::Font TalvenKnobLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
     return platform::fontWithGlyphsFor (LookAndFeel_V4::getTextButtonFont (button, buttonHeight),
-                                                button.getButtonText());
+                                        button.getButtonText());
 }
 
 juce::Font TalvenKnobLookAndFeel::getComboBoxFont (juce::ComboBox& box)

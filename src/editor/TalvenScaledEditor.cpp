@@ -40,8 +40,7 @@ TalvenScaledEditor::TalvenScaledEditor (juce::AudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       updateNotice (*this, owner.getName(), [this] { return getSettingsTree(); }),
       updateMenu (*this, [this] { return getSettingsTree(); })
-{
-}
+{}
 
 TalvenScaledEditor::~TalvenScaledEditor()
 {
@@ -51,8 +50,14 @@ TalvenScaledEditor::~TalvenScaledEditor()
         windowSizeStore.writeScale (getWidth() / (double) designWidth);
 }
 
-juce::ValueTree TalvenScaledEditor::getSettingsTree() { return {}; }
-juce::Component* TalvenScaledEditor::getOverlayComponent() { return nullptr; }
+juce::ValueTree TalvenScaledEditor::getSettingsTree()
+{
+    return {};
+}
+juce::Component* TalvenScaledEditor::getOverlayComponent()
+{
+    return nullptr;
+}
 void TalvenScaledEditor::editorTimerTick() {}
 
 void TalvenScaledEditor::initialiseScaling (double defaultScale)
@@ -137,8 +142,8 @@ juce::Rectangle<int> TalvenScaledEditor::fittedWindowSize (juce::Rectangle<int> 
     if (width <= maxWidth && height <= maxHeight)
         return size;
 
-    const auto fitted = juce::jmax (minimumWidth,
-                                    juce::roundToInt (juce::jmin (maxHeight / height, maxWidth / width) * width));
+    const auto fitted =
+        juce::jmax (minimumWidth, juce::roundToInt (juce::jmin (maxHeight / height, maxWidth / width) * width));
     return { fitted, heightForWidth (fitted) };
 }
 

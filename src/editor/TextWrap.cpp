@@ -10,12 +10,15 @@ const juce::String closingPunctuation = juce::String::fromUTF8 (u8"、。）」�
 const juce::String openingPunctuation = juce::String::fromUTF8 (u8"（「『");
 
 /** Kana, kanji, full-width forms and the CJK punctuation: from the CJK radicals (U+2E80) on. */
-bool breaksAnywhere (juce::juce_wchar c) { return c >= 0x2e80; }
+bool breaksAnywhere (juce::juce_wchar c)
+{
+    return c >= 0x2e80;
+}
 
 bool mayBreakBetween (juce::juce_wchar before, juce::juce_wchar after)
 {
-    return (breaksAnywhere (before) || breaksAnywhere (after))
-           && ! closingPunctuation.containsChar (after) && ! openingPunctuation.containsChar (before);
+    return (breaksAnywhere (before) || breaksAnywhere (after)) && ! closingPunctuation.containsChar (after)
+           && ! openingPunctuation.containsChar (before);
 }
 
 /** A piece of text that no line break may split, and whether a space stood before it. */

@@ -14,9 +14,9 @@ constexpr int analogMatchedItem = 2;
 } // namespace
 
 UpdateMenu::UpdateMenu (juce::Component& windowToServe, std::function<juce::ValueTree()> settings)
-    : window (windowToServe), settingsTree (std::move (settings))
-{
-}
+    : window (windowToServe),
+      settingsTree (std::move (settings))
+{}
 
 void UpdateMenu::handleMouseDown (const juce::MouseEvent& event)
 {
@@ -36,11 +36,13 @@ void UpdateMenu::handleMouseDown (const juce::MouseEvent& event)
 juce::PopupMenu UpdateMenu::create (const juce::ValueTree& settings)
 {
     juce::PopupMenu menu;
-    menu.addItem (checkItem, TalvenUpdateDialog::makeBilingualText ("Check for updates",
-                                                                    juce::String::fromUTF8 (u8"更新を確認する")),
-                  true, ! (bool) settings.getProperty (UpdateNotice::checkOffProperty, false));
-    menu.addItem (analogMatchedItem, TalvenUpdateDialog::makeBilingualText ("Analogue-matched response",
-                                                                            juce::String::fromUTF8 (u8"アナログ特性に合わせる")),
+    menu.addItem (
+        checkItem,
+        TalvenUpdateDialog::makeBilingualText ("Check for updates", juce::String::fromUTF8 (u8"更新を確認する")), true,
+        ! (bool) settings.getProperty (UpdateNotice::checkOffProperty, false));
+    menu.addItem (analogMatchedItem,
+                  TalvenUpdateDialog::makeBilingualText ("Analogue-matched response",
+                                                         juce::String::fromUTF8 (u8"アナログ特性に合わせる")),
                   true, analogMatched::isOn (settings));
     return menu;
 }
@@ -66,9 +68,8 @@ void UpdateMenu::show (juce::Component& target, juce::Point<int> screenPosition)
     menu.setLookAndFeel (&target.getLookAndFeel());
 
     // The callback holds the tree itself, not the window, so a menu outliving the window stays harmless.
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (&target)
-                            .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target).withTargetScreenArea (
+                            { screenPosition.x, screenPosition.y, 1, 1 }),
                         [settings] (int result) { applyResult (settings, result); });
 }
 } // namespace talven

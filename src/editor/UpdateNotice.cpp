@@ -6,9 +6,10 @@ namespace talven
 {
 UpdateNotice::UpdateNotice (juce::Component& windowToCover, const juce::String& name,
                             std::function<juce::ValueTree()> settings)
-    : window (windowToCover), productName (name), settingsTree (std::move (settings))
-{
-}
+    : window (windowToCover),
+      productName (name),
+      settingsTree (std::move (settings))
+{}
 
 void UpdateNotice::start()
 {
@@ -41,14 +42,12 @@ void UpdateNotice::showDialog (const UpdateResult& latest)
     // The address came from the network: the action opens only https:// addresses with a host.
     dialog->onUpdate = TalvenUpdateDialog::makeOpenDownloadAction (latest.url);
 
-    dialog->onSkip = [this, version = latest.version]
-    {
+    dialog->onSkip = [this, version = latest.version] {
         settingsTree().setProperty (dismissedProperty, version, nullptr);
         dialog.reset();
     };
 
-    dialog->onLater = [this]
-    {
+    dialog->onLater = [this] {
         laterChosen = true;
         dialog.reset();
     };

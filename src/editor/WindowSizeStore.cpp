@@ -20,9 +20,9 @@ juce::File windowFileIn (const juce::File& folder)
 }
 } // namespace
 
-WindowSizeStore::WindowSizeStore() : file (windowFileIn (platform::userDataFolder()))
-{
-}
+WindowSizeStore::WindowSizeStore()
+    : file (windowFileIn (platform::userDataFolder()))
+{}
 
 std::optional<double> WindowSizeStore::readScale (double minimum, double maximum) const
 {

@@ -5,8 +5,8 @@
 #include <optional>
 
 #if ! JUCE_WINDOWS
- #include <sys/stat.h>
- #include <unistd.h>
+#    include <sys/stat.h>
+#    include <unistd.h>
 #endif
 
 namespace talven::platform
@@ -39,24 +39,25 @@ juce::String temporaryFilePattern (const juce::File& target)
 /** The new content takes the old file's permissions (a user may have made it private). */
 void keepPermissions (const juce::File& temporary, const juce::File& target)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     juce::ignoreUnused (temporary, target);
-   #else
-    struct stat info {};
+#else
+    struct stat info
+    {};
 
     if (stat (target.getFullPathName().toRawUTF8(), &info) == 0)
         chmod (temporary.getFullPathName().toRawUTF8(), info.st_mode & 07777);
-   #endif
+#endif
 }
 
 WriteFailure reasonForFailedWrite (const juce::File& target, size_t bytesNeeded)
 {
     const auto folder = target.getParentDirectory();
 
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     if (access (folder.getFullPathName().toRawUTF8(), W_OK) != 0)
         return WriteFailure::notPermitted;
-   #endif
+#endif
 
     if (folder.getBytesFreeOnVolume() < (juce::int64) bytesNeeded + 4096)
         return WriteFailure::noSpace;
@@ -85,7 +86,7 @@ bool writeThroughTemporary (const juce::File& target, const juce::MemoryBlock& c
 
     // The framework's stream does not report a short write (a full disk): the size shows it.
     return temporary.getFile().getSize() == (juce::int64) content.getSize()
-        && temporary.overwriteTargetFileWithTemporary();
+           && temporary.overwriteTargetFileWithTemporary();
 }
 
 bool fail (WriteFailure* failure, WriteFailure reason)
@@ -126,7 +127,8 @@ void removeStaleTemporaryFiles (const juce::File& file, juce::RelativeTime age)
 
     const auto cutOff = juce::Time::getCurrentTime() - age;
 
-    for (const auto& leftOver : target->getParentDirectory().findChildFiles (juce::File::findFiles, false, temporaryFilePattern (*target)))
+    for (const auto& leftOver :
+         target->getParentDirectory().findChildFiles (juce::File::findFiles, false, temporaryFilePattern (*target)))
         if (leftOver.getLastModificationTime() < cutOff)
             leftOver.deleteFile();
 }

@@ -6,7 +6,13 @@ namespace talven::platform
 {
 /** Why a write failed, as far as the system tells: the volume is full, the place may not be written,
     or something else (a name that is not a regular file, a link loop, a write error). */
-enum class WriteFailure { none, noSpace, notPermitted, other };
+enum class WriteFailure
+{
+    none,
+    noSpace,
+    notPermitted,
+    other
+};
 
 /** Replaces a file's whole content in one step: the bytes go to a temporary file beside the file that
     is really written, which then takes its place, so a reader never sees half a file and a failed

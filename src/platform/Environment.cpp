@@ -3,16 +3,16 @@
 namespace talven
 {
 #if JUCE_WINDOWS
- #include <windows.h>
+#    include <windows.h>
 #else
- #include <cstdlib>
+#    include <cstdlib>
 #endif
 
 namespace platform
 {
 std::optional<juce::String> environmentVariable (const juce::String& name)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const auto wideName = name.toWideCharPointer();
 
     // With no buffer the call reports the size needed including the terminator, so a variable set to
@@ -29,12 +29,12 @@ std::optional<juce::String> environmentVariable (const juce::String& name)
         return std::nullopt;
 
     return juce::String (buffer.get(), (size_t) length);
-   #else
+#else
     if (const auto* value = std::getenv (name.toRawUTF8()))
         return juce::String::fromUTF8 (value);
 
     return std::nullopt;
-   #endif
+#endif
 }
 } // namespace platform
 } // namespace talven

@@ -3,9 +3,9 @@
 namespace talven
 {
 #if ! JUCE_WINDOWS
- #include <cerrno>
- #include <fcntl.h>
- #include <unistd.h>
+#    include <cerrno>
+#    include <fcntl.h>
+#    include <unistd.h>
 #endif
 
 namespace platform
@@ -20,7 +20,8 @@ juce::String mutexName (const juce::File& folder)
 }
 } // namespace
 
-FolderLock::FolderLock (const juce::File& folder, int timeoutMilliseconds) : mutex (mutexName (folder))
+FolderLock::FolderLock (const juce::File& folder, int timeoutMilliseconds)
+    : mutex (mutexName (folder))
 {
     held = mutex.enter (timeoutMilliseconds);
     busy = ! held;
@@ -43,7 +44,8 @@ constexpr int pollIntervalMs = 1;
 
 bool setRecordLock (int descriptor, off_t record, short type)
 {
-    struct flock request {};
+    struct flock request
+    {};
     request.l_type = type;
     request.l_whence = SEEK_SET;
     request.l_start = record;
@@ -56,7 +58,8 @@ bool lockRecordBefore (int descriptor, off_t record, double deadline)
 {
     while (! setRecordLock (descriptor, record, F_WRLCK))
     {
-        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || juce::Time::getMillisecondCounterHiRes() >= deadline)
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR)
+            || juce::Time::getMillisecondCounterHiRes() >= deadline)
             return false;
 
         juce::Thread::sleep (pollIntervalMs);
@@ -75,7 +78,8 @@ FolderLock::FolderLock (const juce::File& folder, int timeoutMilliseconds)
         return;
 
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMilliseconds);
-    held = lockRecordBefore (descriptor, turnstileRecord, deadline) && lockRecordBefore (descriptor, lockRecord, deadline);
+    held =
+        lockRecordBefore (descriptor, turnstileRecord, deadline) && lockRecordBefore (descriptor, lockRecord, deadline);
     busy = ! held;
     setRecordLock (descriptor, turnstileRecord, F_UNLCK);
 }

@@ -27,11 +27,11 @@ public:
     bool wasBusy() const noexcept { return busy; }
 
 private:
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     juce::InterProcessLock mutex;
-   #else
+#else
     int descriptor = -1;
-   #endif
+#endif
     bool held = false;
     bool busy = false;
 

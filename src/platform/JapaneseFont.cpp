@@ -3,7 +3,7 @@
 namespace talven
 {
 #if JUCE_LINUX || JUCE_BSD
- #include <fontconfig/fontconfig.h>
+#    include <fontconfig/fontconfig.h>
 #endif
 
 namespace platform

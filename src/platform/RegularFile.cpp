@@ -3,10 +3,10 @@
 #include <limits>
 
 #if ! JUCE_WINDOWS
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#    include <cerrno>
+#    include <fcntl.h>
+#    include <sys/stat.h>
+#    include <unistd.h>
 #endif
 
 namespace talven::platform
@@ -43,7 +43,8 @@ namespace
 /** What the path names, links followed; nothing when it names nothing. */
 Status statusOf (const juce::File& file, juce::int64 maxBytes)
 {
-    struct stat info {};
+    struct stat info
+    {};
 
     if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR ? Status::missing : Status::failed;
@@ -57,7 +58,8 @@ Status statusOf (const juce::File& file, juce::int64 maxBytes)
 /** Reads up to maxBytes + 1 bytes, so that a file that grew since it was checked shows as too large. */
 RegularFileContent readDescriptor (int descriptor, juce::int64 maxBytes)
 {
-    struct stat info {};
+    struct stat info
+    {};
 
     // Checked again on what was opened: the path may have been replaced since it was looked at.
     if (fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))

@@ -7,7 +7,14 @@ namespace talven::platform
 /** What reading a file that may be anything (a FIFO, a device, a link to one, a huge file) gave. */
 struct RegularFileContent
 {
-    enum class Status { read, missing, notRegular, tooLarge, failed };
+    enum class Status
+    {
+        read,
+        missing,
+        notRegular,
+        tooLarge,
+        failed
+    };
 
     Status status = Status::missing;
     juce::MemoryBlock bytes;

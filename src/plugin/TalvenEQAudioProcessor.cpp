@@ -24,7 +24,8 @@ constexpr float sameSettingTolerance = 1.0e-6f;
 /** Whether the parameter still holds the stored value. */
 bool holds (const juce::RangedAudioParameter& parameter, const juce::var& stored)
 {
-    return std::abs (parameter.getValue() - parameter.convertTo0to1 (legalValue (parameter, stored))) <= sameSettingTolerance;
+    return std::abs (parameter.getValue() - parameter.convertTo0to1 (legalValue (parameter, stored)))
+           <= sameSettingTolerance;
 }
 
 /** The stored value as it was while the parameter holds it, else the parameter's own value: a value the
@@ -35,7 +36,8 @@ juce::var valueToSave (const juce::RangedAudioParameter& parameter, const juce::
 }
 
 /** Keeps, in a new copy of the settings, the values of the previous copy that the parameters still hold. */
-void keepHeldValues (juce::ValueTree& settings, const juce::ValueTree& previous, const juce::AudioProcessorValueTreeState& state)
+void keepHeldValues (juce::ValueTree& settings, const juce::ValueTree& previous,
+                     const juce::AudioProcessorValueTreeState& state)
 {
     for (auto child : settings)
     {
@@ -75,10 +77,10 @@ TalvenEQAudioProcessor::TalvenEQAudioProcessor()
 
     abCompare.onStateChanged = [this] { updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true)); };
     // The settings a slot brings back, not what a session of a later version may have added.
-    abCompare.isSlotProperty = [] (const juce::Identifier& property)
-    {
+    abCompare.isSlotProperty = [] (const juce::Identifier& property) {
         return isPresetSelectionProperty (property) || analyserDisplay::isDisplayProperty (property)
-            || analogMatched::isChoiceProperty (property) || property == UpdateNotice::checkOffProperty || property == UpdateNotice::dismissedProperty;
+               || analogMatched::isChoiceProperty (property) || property == UpdateNotice::checkOffProperty
+               || property == UpdateNotice::dismissedProperty;
     };
     abCompare.resetToCurrent();
     publishSettings();
@@ -115,7 +117,10 @@ float TalvenEQAudioProcessor::rawValue (int parameterIndex) const noexcept
 }
 
 //==============================================================================
-const juce::String TalvenEQAudioProcessor::getName() const { return JucePlugin_Name; }
+const juce::String TalvenEQAudioProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
 
 EqSettings TalvenEQAudioProcessor::readSettings() const noexcept
 {
@@ -193,11 +198,26 @@ void TalvenEQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     storePeaks (outputLevels, buffer);
 }
 
-double TalvenEQAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool TalvenEQAudioProcessor::acceptsMidi() const             { return false; }
-bool TalvenEQAudioProcessor::producesMidi() const            { return false; }
-bool TalvenEQAudioProcessor::isMidiEffect() const            { return false; }
-bool TalvenEQAudioProcessor::hasEditor() const               { return true; }
+double TalvenEQAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool TalvenEQAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool TalvenEQAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool TalvenEQAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+bool TalvenEQAudioProcessor::hasEditor() const
+{
+    return true;
+}
 
 juce::AudioProcessorEditor* TalvenEQAudioProcessor::createEditor()
 {
@@ -208,8 +228,14 @@ juce::AudioProcessorEditor* TalvenEQAudioProcessor::createEditor()
 }
 
 //==============================================================================
-int TalvenEQAudioProcessor::getNumPrograms()     { return (int) getFactoryPresets().size(); }
-int TalvenEQAudioProcessor::getCurrentProgram()  { return currentProgram.load(); }
+int TalvenEQAudioProcessor::getNumPrograms()
+{
+    return (int) getFactoryPresets().size();
+}
+int TalvenEQAudioProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
 
 const juce::String TalvenEQAudioProcessor::getProgramName (int index)
 {
@@ -367,9 +393,18 @@ void TalvenEQAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
     publishSettings();
 }
 
-void TalvenEQAudioProcessor::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { publishSettings(); }
-void TalvenEQAudioProcessor::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { publishSettings(); }
-void TalvenEQAudioProcessor::valueTreeChildOrderChanged (juce::ValueTree&, int, int) { publishSettings(); }
+void TalvenEQAudioProcessor::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    publishSettings();
+}
+void TalvenEQAudioProcessor::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    publishSettings();
+}
+void TalvenEQAudioProcessor::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    publishSettings();
+}
 
 //==============================================================================
 void TalvenEQAudioProcessor::publishSettings()
@@ -492,8 +527,7 @@ void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
     }
 
-    juce::MessageManager::callAsync ([handOff = std::weak_ptr<RestoreHandOff> (restoreHandOff)]
-    {
+    juce::MessageManager::callAsync ([handOff = std::weak_ptr<RestoreHandOff> (restoreHandOff)] {
         if (const auto alive = handOff.lock())
         {
             const std::lock_guard<std::mutex> lock (alive->lock);
@@ -519,7 +553,8 @@ TalvenEQAudioProcessor::RestoredSettings TalvenEQAudioProcessor::restoreSession 
     return { settings, program };
 }
 
-TalvenEQAudioProcessor::RestoredSettings TalvenEQAudioProcessor::restoreBareParameters (const juce::ValueTree& parameters) const
+TalvenEQAudioProcessor::RestoredSettings
+    TalvenEQAudioProcessor::restoreBareParameters (const juce::ValueTree& parameters) const
 {
     auto settings = completeSettings (parameters);
 

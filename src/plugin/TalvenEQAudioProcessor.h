@@ -27,13 +27,14 @@ namespace talven
     which only the message thread changes. prepareToPlay and processBlock run on the host's audio side
     and touch only atomics and audio-side objects.
 */
-class TalvenEQAudioProcessor : public juce::AudioProcessor,
-                               public MeterSource,
-                               public GraphSource,
-                               public EditorModel,
-                               private juce::AudioProcessorParameter::Listener,
-                               private juce::AsyncUpdater,
-                               private juce::ValueTree::Listener
+class TalvenEQAudioProcessor :
+    public juce::AudioProcessor,
+    public MeterSource,
+    public GraphSource,
+    public EditorModel,
+    private juce::AudioProcessorParameter::Listener,
+    private juce::AsyncUpdater,
+    private juce::ValueTree::Listener
 {
 public:
     TalvenEQAudioProcessor();

@@ -14,7 +14,9 @@ constexpr int actionSizeInUnits = 64;
 
 } // namespace
 
-ABCompare::ABCompare (juce::AudioProcessorValueTreeState& state) : valueTreeState (state) {}
+ABCompare::ABCompare (juce::AudioProcessorValueTreeState& state)
+    : valueTreeState (state)
+{}
 
 int ABCompare::getActiveSlot() const noexcept
 {
@@ -159,7 +161,8 @@ void ABCompare::readFromState (const juce::ValueTree& session, const juce::Value
     activeSlot.store (juce::jlimit (0, 1, (int) session.getProperty (abSlotProperty, 0)), std::memory_order_relaxed);
 
     const auto stored = session.getChildWithName (abInactiveType);
-    auto slot = stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : slotOf (restoredSettings, isSlotProperty);
+    auto slot =
+        stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : slotOf (restoredSettings, isSlotProperty);
 
     if (! hasPresetSelection (slot))
         writePresetSelection ({ PresetSelection::noneKnown, {} }, slot, nullptr);
@@ -168,7 +171,9 @@ void ABCompare::readFromState (const juce::ValueTree& session, const juce::Value
 }
 
 //==============================================================================
-ABCompare::ToggleAction::ToggleAction (ABCompare& owner) : abCompare (owner) {}
+ABCompare::ToggleAction::ToggleAction (ABCompare& owner)
+    : abCompare (owner)
+{}
 
 bool ABCompare::ToggleAction::perform()
 {
@@ -182,9 +187,14 @@ bool ABCompare::ToggleAction::undo()
     return true;
 }
 
-int ABCompare::ToggleAction::getSizeInUnits() { return actionSizeInUnits; }
+int ABCompare::ToggleAction::getSizeInUnits()
+{
+    return actionSizeInUnits;
+}
 
-ABCompare::CopyAction::CopyAction (ABCompare& owner) : abCompare (owner) {}
+ABCompare::CopyAction::CopyAction (ABCompare& owner)
+    : abCompare (owner)
+{}
 
 bool ABCompare::CopyAction::perform()
 {
@@ -201,5 +211,8 @@ bool ABCompare::CopyAction::undo()
     return true;
 }
 
-int ABCompare::CopyAction::getSizeInUnits() { return actionSizeInUnits; }
+int ABCompare::CopyAction::getSizeInUnits()
+{
+    return actionSizeInUnits;
+}
 } // namespace talven

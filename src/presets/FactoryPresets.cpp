@@ -33,14 +33,14 @@ EqSettings settingsOf (const FactoryPreset& preset)
 void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
 {
     if (auto* parameter = state.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (value)));
+        parameter->setValueNotifyingHost (
+            parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (value)));
 }
 } // namespace
 
 const std::array<FactoryPreset, 10>& getFactoryPresets()
 {
-    static const std::array<FactoryPreset, 10> presets = []
-    {
+    static const std::array<FactoryPreset, 10> presets = [] {
         // Every preset starts from the parameters' defaults and changes only what its row lists.
         const auto& base = defaultEqSettings();
         const auto& [band1Base, band2Base, band3Base] = base.bands;
@@ -48,8 +48,7 @@ const std::array<FactoryPreset, 10>& getFactoryPresets()
         const auto lowPassBase = lowPassOf (base);
 
         const auto makePreset = [&base] (const char* name, BandPreset band1, BandPreset band2, BandPreset band3,
-                                         CutFilterPreset highPass, CutFilterPreset lowPass)
-        {
+                                         CutFilterPreset highPass, CutFilterPreset lowPass) {
             return FactoryPreset { name, "Presets", { band1, band2, band3 }, highPass, lowPass, base.outputGainDb };
         };
 
@@ -57,10 +56,10 @@ const std::array<FactoryPreset, 10>& getFactoryPresets()
             makePreset ("Default", band1Base, band2Base, band3Base, highPassBase, lowPassBase),
             makePreset ("Vocal", { 200.0f, -1.5f, 1.0f, true }, band2Base, { 5000.0f, 2.0f, 0.9f, true },
                         { 100.0f, 2, true }, lowPassBase),
-            makePreset ("Warm", { 120.0f, 2.0f, 0.8f, true }, band2Base, { 6000.0f, -1.5f, 0.8f, true },
-                        highPassBase, lowPassBase),
-            makePreset ("Bright", { 120.0f, -1.0f, 0.8f, true }, band2Base, { 5000.0f, 2.5f, 0.8f, true },
-                        highPassBase, lowPassBase),
+            makePreset ("Warm", { 120.0f, 2.0f, 0.8f, true }, band2Base, { 6000.0f, -1.5f, 0.8f, true }, highPassBase,
+                        lowPassBase),
+            makePreset ("Bright", { 120.0f, -1.0f, 0.8f, true }, band2Base, { 5000.0f, 2.5f, 0.8f, true }, highPassBase,
+                        lowPassBase),
             makePreset ("Presence", band1Base, band2Base, { 4000.0f, 3.0f, 1.0f, true }, highPassBase, lowPassBase),
             makePreset ("De-Mud", band1Base, { 300.0f, -3.0f, 1.4f, true }, band3Base, highPassBase, lowPassBase),
             makePreset ("Bass Tighten", { 80.0f, 1.5f, 0.9f, true }, { 300.0f, -2.0f, 1.2f, true }, band3Base,
@@ -79,9 +78,7 @@ void applyFactoryPreset (juce::AudioProcessorValueTreeState& state, const Factor
 {
     // Host order: the bands, then the high-pass, the low-pass and the output gain; the analyser is left alone.
     const auto settings = settingsOf (preset);
-    forEachSettingsParameter (settings, [&state] (int index, auto value)
-    {
-        setParameter (state, parameterId (index), (float) value);
-    });
+    forEachSettingsParameter (
+        settings, [&state] (int index, auto value) { setParameter (state, parameterId (index), (float) value); });
 }
 } // namespace talven

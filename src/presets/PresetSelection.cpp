@@ -29,7 +29,8 @@ PresetSelection readPresetSelection (const juce::ValueTree& state)
     // taken as one, the host could load another preset over the restored settings.
     const auto program = (int) state.getProperty (presetProgramId);
 
-    if (program != PresetSelection::userPreset && ! juce::isPositiveAndBelow (program, (int) getFactoryPresets().size()))
+    if (program != PresetSelection::userPreset
+        && ! juce::isPositiveAndBelow (program, (int) getFactoryPresets().size()))
         return {};
 
     return { program, state.getProperty (presetUserId).toString() };

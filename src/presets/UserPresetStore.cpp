@@ -26,7 +26,12 @@ using namespace paramTree;
     a stamp taken within it of the file's change may not tell a later change. */
 constexpr juce::int64 modificationTimeStepMs = 2000;
 
-enum class FileState { missing, valid, damaged };
+enum class FileState
+{
+    missing,
+    valid,
+    damaged
+};
 
 struct PresetFileContent
 {
@@ -68,24 +73,27 @@ UserPresetStore::Failure failureOf (platform::WriteFailure reason)
 {
     switch (reason)
     {
-        case platform::WriteFailure::noSpace:      return UserPresetStore::Failure::diskFull;
-        case platform::WriteFailure::notPermitted: return UserPresetStore::Failure::notPermitted;
+        case platform::WriteFailure::noSpace:
+            return UserPresetStore::Failure::diskFull;
+        case platform::WriteFailure::notPermitted:
+            return UserPresetStore::Failure::notPermitted;
         case platform::WriteFailure::none:
-        case platform::WriteFailure::other:        break;
+        case platform::WriteFailure::other:
+            break;
     }
 
     return UserPresetStore::Failure::other;
 }
 
-bool isChild (const juce::ValueTree& child, const juce::Identifier& type,
-              const juce::Identifier& property, const juce::String& value)
+bool isChild (const juce::ValueTree& child, const juce::Identifier& type, const juce::Identifier& property,
+              const juce::String& value)
 {
     return child.hasType (type) && child.hasProperty (property) && child[property].toString() == value;
 }
 
 /** The first child of that type whose property is exactly the given text (case-sensitive). */
-juce::ValueTree findChild (const juce::ValueTree& tree, const juce::Identifier& type,
-                           const juce::Identifier& property, const juce::String& value)
+juce::ValueTree findChild (const juce::ValueTree& tree, const juce::Identifier& type, const juce::Identifier& property,
+                           const juce::String& value)
 {
     for (const auto& child : tree)
         if (isChild (child, type, property, value))
@@ -113,7 +121,9 @@ int removePresetsNamed (juce::ValueTree& presets, const juce::String& name)
 } // namespace
 
 UserPresetStore::UserPresetStore (juce::AudioProcessorValueTreeState& state)
-    : valueTreeState (state), presets (userPresetsType), unsavedPresets (userPresetsType)
+    : valueTreeState (state),
+      presets (userPresetsType),
+      unsavedPresets (userPresetsType)
 {
     loadFromDisk();
 }
@@ -285,8 +295,8 @@ bool UserPresetStore::changeAndSave (const std::function<bool (juce::ValueTree&)
     // Under the lock the file cannot change between this read and the write.
     const auto fileIsDamaged = locked && refreshAndTellIfDamaged();
     lastFailure = ! lock.has_value() ? Failure::other
-                : locked             ? Failure::none
-                : lock->wasBusy()    ? Failure::folderBusy
+                  : locked           ? Failure::none
+                  : lock->wasBusy()  ? Failure::folderBusy
                                      : Failure::notPermitted; // not even its lock file can be made there
 
     if (! change (presets))
@@ -303,14 +313,14 @@ bool UserPresetStore::savePreset (const juce::String& name)
         return false;
 
     // The parameters only: what else the settings tree holds (a session's unknown content) is no part of a preset.
-    const auto parameters = ABCompare::slotOf (valueTreeState.copyState(), [] (const juce::Identifier&) { return false; });
+    const auto parameters =
+        ABCompare::slotOf (valueTreeState.copyState(), [] (const juce::Identifier&) { return false; });
 
     juce::ValueTree preset (presetType);
     preset.setProperty (nameProperty, trimmed, nullptr);
     preset.appendChild (parameters, nullptr);
 
-    const auto saved = changeAndSave ([&] (juce::ValueTree& list)
-    {
+    const auto saved = changeAndSave ([&] (juce::ValueTree& list) {
         removePresetsNamed (list, trimmed);
         list.appendChild (preset, nullptr);
         return true;
@@ -347,7 +357,8 @@ void UserPresetStore::forgetUnsavedPresets()
 
 bool UserPresetStore::loadPreset (const juce::String& name)
 {
-    const auto stored = findChild (presets, presetType, nameProperty, name).getChildWithName (valueTreeState.state.getType());
+    const auto stored =
+        findChild (presets, presetType, nameProperty, name).getChildWithName (valueTreeState.state.getType());
 
     if (! stored.isValid())
         return false;
@@ -368,8 +379,8 @@ bool UserPresetStore::loadPreset (const juce::String& name)
             continue;
 
         const auto storedParam = findParamChild (stored, parameter->paramID);
-        const auto value = storedParam.isValid() ? legalValue (*parameter, storedParam[valueProperty])
-                                                 : defaultValue (*parameter);
+        const auto value =
+            storedParam.isValid() ? legalValue (*parameter, storedParam[valueProperty]) : defaultValue (*parameter);
 
         if (auto live = findParamChild (valueTreeState.state, parameter->paramID); live.isValid())
             live.setProperty (valueProperty, value, undoManager);

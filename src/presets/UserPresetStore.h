@@ -66,7 +66,14 @@ public:
     static constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
 
     /** Why the latest save or delete that returned false failed. */
-    enum class Failure { none, folderBusy, diskFull, notPermitted, other };
+    enum class Failure
+    {
+        none,
+        folderBusy,
+        diskFull,
+        notPermitted,
+        other
+    };
     Failure getLastFailure() const noexcept { return lastFailure; }
 
     /** True once after a damaged preset file was set aside as the backup, until another damaged file is. */

@@ -43,8 +43,7 @@ void styleButton (juce::TextButton& button, const juce::String& text, juce::Colo
 /** Calls a callback member only when it is set, reading it at click time. */
 std::function<void()> callIfSet (const std::function<void()>& callback)
 {
-    return [&callback]
-    {
+    return [&callback] {
         if (callback)
             callback();
     };
@@ -56,13 +55,14 @@ constexpr const char* quotingSafeUrlCharacters = "abcdefghijklmnopqrstuvwxyzABCD
                                                  "-._~:/?#[]@!&'()*+,;=%";
 } // namespace
 
-TalvenUpdateDialog::TalvenUpdateDialog (const Colours& dialogColours) : colours (dialogColours)
+TalvenUpdateDialog::TalvenUpdateDialog (const Colours& dialogColours)
+    : colours (dialogColours)
 {
-    styleLabel (title, makeBilingualText ("A New Version Is Available", utf8 (u8"新しい版があります")),
-                17.0f, juce::Font::bold, colours.text);
+    styleLabel (title, makeBilingualText ("A New Version Is Available", utf8 (u8"新しい版があります")), 17.0f,
+                juce::Font::bold, colours.text);
     styleLabel (versionLine, {}, 13.0f, juce::Font::plain, colours.secondaryText);
-    styleLabel (changeLogCaption, makeBilingualText ("Change Log", utf8 (u8"変更点")),
-                12.0f, juce::Font::bold, colours.secondaryText);
+    styleLabel (changeLogCaption, makeBilingualText ("Change Log", utf8 (u8"変更点")), 12.0f, juce::Font::bold,
+                colours.secondaryText);
 
     notes.setMultiLine (true, true);
     notes.setReadOnly (true);
@@ -80,11 +80,11 @@ TalvenUpdateDialog::TalvenUpdateDialog (const Colours& dialogColours) : colours 
     styleButton (skipButton, makeBilingualText ("Skip This Version", utf8 (u8"この版は飛ばす")), colours.otherButton,
                  colours.buttonText, utf8 (u8"この版の知らせを二度と出しません（次の新しい版では また出ます）"),
                  callIfSet (onSkip));
-    styleButton (laterButton, makeBilingualText ("Later", utf8 (u8"あとで")), colours.otherButton,
-                 colours.buttonText, utf8 (u8"いまは閉じます。次に画面を開いたとき また出ます"), callIfSet (onLater));
+    styleButton (laterButton, makeBilingualText ("Later", utf8 (u8"あとで")), colours.otherButton, colours.buttonText,
+                 utf8 (u8"いまは閉じます。次に画面を開いたとき また出ます"), callIfSet (onLater));
 
     for (auto* child : std::initializer_list<juce::Component*> { &title, &versionLine, &changeLogCaption, &notes,
-                                                                  &updateButton, &skipButton, &laterButton })
+                                                                 &updateButton, &skipButton, &laterButton })
         addAndMakeVisible (child);
 
     setWantsKeyboardFocus (true);
@@ -111,7 +111,8 @@ void TalvenUpdateDialog::setVersionInfo (const juce::String& productName, const 
                          juce::dontSendNotification);
 
     const auto trimmed = notesText.trim();
-    const auto shown = trimmed.isNotEmpty() ? trimmed : utf8 (u8"No change log was provided.／変更点の記載はありません");
+    const auto shown =
+        trimmed.isNotEmpty() ? trimmed : utf8 (u8"No change log was provided.／変更点の記載はありません");
     notes.setFont (platform::fontWithGlyphsFor (notesFont(), shown));
     notes.setText (shown, false);
     notes.moveCaretToTop (false);
@@ -136,8 +137,8 @@ void TalvenUpdateDialog::paint (juce::Graphics& g)
 
 bool TalvenUpdateDialog::keyPressed (const juce::KeyPress& key)
 {
-    const auto blocking = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
-                        | juce::ModifierKeys::altModifier;
+    const auto blocking =
+        juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier;
 
     if (key.getKeyCode() != juce::KeyPress::escapeKey || (key.getModifiers().getRawFlags() & blocking) != 0)
         return false;
@@ -151,7 +152,7 @@ bool TalvenUpdateDialog::keyPressed (const juce::KeyPress& key)
 void TalvenUpdateDialog::resized()
 {
     const auto card = cardBounds (getWidth(), getHeight());
-    auto inner = card.reduced (cardPadding);   // clamps its size at 0
+    auto inner = card.reduced (cardPadding); // clamps its size at 0
 
     title.setBounds (inner.removeFromTop (24));
     versionLine.setBounds (inner.removeFromTop (18));
@@ -187,8 +188,7 @@ bool TalvenUpdateDialog::isOpenableDownloadAddress (const juce::String& address)
 
 std::function<void()> TalvenUpdateDialog::makeOpenDownloadAction (const juce::String& address, AddressOpener opener)
 {
-    return [address, opener = std::move (opener)]
-    {
+    return [address, opener = std::move (opener)] {
         if (isOpenableDownloadAddress (address))
             opener (juce::URL (address));
     };

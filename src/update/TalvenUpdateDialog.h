@@ -26,7 +26,7 @@ public:
 
     std::function<void()> onUpdate;
     std::function<void()> onSkip;
-    std::function<void()> onLater;   ///< also the Escape key
+    std::function<void()> onLater; ///< also the Escape key
 
     explicit TalvenUpdateDialog (const Colours& colours);
     ~TalvenUpdateDialog() override;

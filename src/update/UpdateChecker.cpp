@@ -104,7 +104,7 @@ double now()
 juce::String testModeNotes()
 {
     return juce::String::fromUTF8 (u8"・これは表示の確認用です（通信していません）") + "\n"
-         + juce::String::fromUTF8 (u8"・TALVEN_UPDATE_TEST を外せば出なくなります");
+           + juce::String::fromUTF8 (u8"・TALVEN_UPDATE_TEST を外せば出なくなります");
 }
 
 bool isSuccessStatus (int status)
@@ -121,9 +121,9 @@ bool isRedirectStatus (int status)
 const char* const UpdateChecker::runningVersion = JucePlugin_VersionString;
 
 UpdateChecker::UpdateChecker (const juce::URL& address)
-    : juce::Thread ("TalvenUpdateCheck"), manifestAddress (address)
-{
-}
+    : juce::Thread ("TalvenUpdateCheck"),
+      manifestAddress (address)
+{}
 
 UpdateChecker::~UpdateChecker()
 {
@@ -259,7 +259,8 @@ std::optional<juce::URL> UpdateChecker::redirectTarget (const juce::URL& from, c
     if (trimmed.startsWith ("//"))
         target = from.getScheme() + ":" + trimmed;
     else if (trimmed.startsWithChar ('/'))
-        target = from.getScheme() + "://" + from.getDomain() + (from.getPort() > 0 ? ":" + juce::String (from.getPort()) : juce::String()) + trimmed;
+        target = from.getScheme() + "://" + from.getDomain()
+                 + (from.getPort() > 0 ? ":" + juce::String (from.getPort()) : juce::String()) + trimmed;
     else
         target = trimmed;
 

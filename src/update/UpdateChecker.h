@@ -16,7 +16,7 @@ struct UpdateResult
 {
     bool hasUpdate = false;
     juce::String version;
-    juce::String url;   ///< the download page; it comes from the network, so whoever opens it must vet it
+    juce::String url; ///< the download page; it comes from the network, so whoever opens it must vet it
     juce::String notes;
 };
 

@@ -30,12 +30,13 @@ using SnappedParameters = ParameterFixture;
 TEST_F (ParameterSet, HasTwentyParametersInHostOrderWithNamesAndVersionHint)
 {
     const char* expected[][2] {
-        { "band1_freq", "Band 1 Freq" }, { "band1_gain", "Band 1 Gain" }, { "band1_q", "Band 1 Q" }, { "band1_enable", "Band 1 Enable" },
-        { "band2_freq", "Band 2 Freq" }, { "band2_gain", "Band 2 Gain" }, { "band2_q", "Band 2 Q" }, { "band2_enable", "Band 2 Enable" },
-        { "band3_freq", "Band 3 Freq" }, { "band3_gain", "Band 3 Gain" }, { "band3_q", "Band 3 Q" }, { "band3_enable", "Band 3 Enable" },
-        { "hpf_freq", "HPF Freq" }, { "hpf_slope", "HPF Slope" }, { "hpf_enable", "HPF Enable" },
-        { "lpf_freq", "LPF Freq" }, { "lpf_slope", "LPF Slope" }, { "lpf_enable", "LPF Enable" },
-        { "output_gain", "Output Gain" }, { "analyzer_enable", "Analyzer" },
+        { "band1_freq", "Band 1 Freq" },     { "band1_gain", "Band 1 Gain" },     { "band1_q", "Band 1 Q" },
+        { "band1_enable", "Band 1 Enable" }, { "band2_freq", "Band 2 Freq" },     { "band2_gain", "Band 2 Gain" },
+        { "band2_q", "Band 2 Q" },           { "band2_enable", "Band 2 Enable" }, { "band3_freq", "Band 3 Freq" },
+        { "band3_gain", "Band 3 Gain" },     { "band3_q", "Band 3 Q" },           { "band3_enable", "Band 3 Enable" },
+        { "hpf_freq", "HPF Freq" },          { "hpf_slope", "HPF Slope" },        { "hpf_enable", "HPF Enable" },
+        { "lpf_freq", "LPF Freq" },          { "lpf_slope", "LPF Slope" },        { "lpf_enable", "LPF Enable" },
+        { "output_gain", "Output Gain" },    { "analyzer_enable", "Analyzer" },
     };
 
     const auto parameters = processor.getParameters();
@@ -65,11 +66,10 @@ TEST_F (ParameterSet, UnknownIdsFindNoParameter)
 TEST_F (ParameterSet, DefaultsInOwnUnits)
 {
     const std::pair<const char*, float> defaults[] {
-        { "band1_freq", 120.0f }, { "band2_freq", 1000.0f }, { "band3_freq", 5000.0f },
-        { "band1_gain", 0.0f }, { "band2_q", 1.0f }, { "band3_enable", 1.0f },
-        { "hpf_freq", 20.0f }, { "hpf_slope", 1.0f }, { "hpf_enable", 0.0f },
-        { "lpf_freq", 22000.0f }, { "lpf_slope", 1.0f }, { "lpf_enable", 0.0f },
-        { "output_gain", 0.0f }, { "analyzer_enable", 1.0f },
+        { "band1_freq", 120.0f }, { "band2_freq", 1000.0f },   { "band3_freq", 5000.0f }, { "band1_gain", 0.0f },
+        { "band2_q", 1.0f },      { "band3_enable", 1.0f },    { "hpf_freq", 20.0f },     { "hpf_slope", 1.0f },
+        { "hpf_enable", 0.0f },   { "lpf_freq", 22000.0f },    { "lpf_slope", 1.0f },     { "lpf_enable", 0.0f },
+        { "output_gain", 0.0f },  { "analyzer_enable", 1.0f },
     };
 
     for (const auto& [id, value] : defaults)
@@ -97,7 +97,10 @@ TEST_F (ParameterSet, AFreshInstanceReadsTheDefaultSettingsRecord)
 TEST_F (ParameterSet, RangesPutTheCentreAtHalfway)
 {
     const std::pair<const char*, float> centres[] {
-        { "band1_freq", 1000.0f }, { "band1_q", 1.0f }, { "hpf_freq", 200.0f }, { "lpf_freq", 6000.0f },
+        { "band1_freq", 1000.0f },
+        { "band1_q", 1.0f },
+        { "hpf_freq", 200.0f },
+        { "lpf_freq", 6000.0f },
     };
 
     for (const auto& [id, centre] : centres)
@@ -112,12 +115,18 @@ TEST (ParameterTextFunctions, FormatFrequencyGainAndQ)
 {
     using TextFunction = juce::String (*) (float);
     const std::tuple<TextFunction, float, std::string> cases[] {
-        { talven::frequencyText, 120.0f, "120 Hz" },    { talven::frequencyText, 999.6f, "1000 Hz" },
-        { talven::frequencyText, 1000.0f, "1.0 kHz" },  { talven::frequencyText, 20000.0f, "20.0 kHz" },
-        { talven::frequencyText, 12000.0f, "12.0 kHz" }, { talven::frequencyText, 20.5f, "20 Hz" },
-        { talven::frequencyText, 21.5f, "22 Hz" },      { talven::gainText, 0.0f, "0.0 dB" },
-        { talven::gainText, -1.5f, "-1.5 dB" },         { talven::gainText, 2.5f, "2.5 dB" },
-        { talven::qText, 1.0f, "1.00" },                { talven::qText, 0.7f, "0.70" },
+        { talven::frequencyText, 120.0f, "120 Hz" },
+        { talven::frequencyText, 999.6f, "1000 Hz" },
+        { talven::frequencyText, 1000.0f, "1.0 kHz" },
+        { talven::frequencyText, 20000.0f, "20.0 kHz" },
+        { talven::frequencyText, 12000.0f, "12.0 kHz" },
+        { talven::frequencyText, 20.5f, "20 Hz" },
+        { talven::frequencyText, 21.5f, "22 Hz" },
+        { talven::gainText, 0.0f, "0.0 dB" },
+        { talven::gainText, -1.5f, "-1.5 dB" },
+        { talven::gainText, 2.5f, "2.5 dB" },
+        { talven::qText, 1.0f, "1.00" },
+        { talven::qText, 0.7f, "0.70" },
     };
 
     for (const auto& [toText, value, text] : cases)
@@ -128,7 +137,7 @@ TEST_F (ParameterText, ParametersUseTheirTextFunctionsWithoutALengthLimit)
 {
     const std::tuple<const char*, float, std::string> cases[] {
         { "band1_freq", 120.0f, "120 Hz" }, { "lpf_freq", 12000.0f, "12.0 kHz" }, { "hpf_freq", 100.0f, "100 Hz" },
-        { "band2_gain", -1.5f, "-1.5 dB" }, { "output_gain", 6.0f, "6.0 dB" },     { "band3_q", 0.9f, "0.90" },
+        { "band2_gain", -1.5f, "-1.5 dB" }, { "output_gain", 6.0f, "6.0 dB" },    { "band3_q", 0.9f, "0.90" },
     };
 
     for (const auto& [id, value, text] : cases)
@@ -173,20 +182,49 @@ TEST_F (ParameterText, EveryDisplayedTextTypedBackGivesItsValue)
 TEST_F (ParameterText, TypedVariantsOutOfRangeValuesAndTypos)
 {
     constexpr float unchanged = -1000.0f;
-    const struct { const char* id; juce::String text; float expected; } cases[] {
-        { "band1_freq", "1.2 kHz", 1200.0f }, { "band1_freq", "1200", 1200.0f }, { "band1_freq", "1200 Hz", 1200.0f },
-        { "band1_freq", "1.2k", 1200.0f },    { "band1_freq", "1.2KHZ", 1200.0f }, { "band1_freq", " 440hz ", 440.0f },
-        { "band1_freq", "5 Hz", 20.0f },      { "band1_freq", "30 kHz", 20000.0f },
-        { "band2_gain", "-3 dB", -3.0f },     { "band2_gain", "-3", -3.0f },       { "band2_gain", "+4.5dB", 4.5f },
-        { "band2_gain", juce::CharPointer_UTF8 ("\xe2\x88\x92" "6 dB"), -6.0f },  { "band2_gain", "40", 18.0f },
-        { "band3_q", "0.7", 0.7f },           { "band3_q", "0.3", 0.3f },          { "band3_q", "100", 10.0f },
-        { "hpf_slope", "24 dB/oct", 2.0f },   { "hpf_slope", "24", 2.0f },         { "hpf_slope", "48db/oct", 3.0f },
-        { "hpf_slope", "6 dB", 0.0f },        { "hpf_slope", "3", 3.0f },
-        { "hpf_enable", "On", 1.0f },         { "band1_enable", "Off", 0.0f },     { "lpf_enable", "yes", 1.0f },
+    const struct
+    {
+        const char* id;
+        juce::String text;
+        float expected;
+    } cases[] {
+        { "band1_freq", "1.2 kHz", 1200.0f },
+        { "band1_freq", "1200", 1200.0f },
+        { "band1_freq", "1200 Hz", 1200.0f },
+        { "band1_freq", "1.2k", 1200.0f },
+        { "band1_freq", "1.2KHZ", 1200.0f },
+        { "band1_freq", " 440hz ", 440.0f },
+        { "band1_freq", "5 Hz", 20.0f },
+        { "band1_freq", "30 kHz", 20000.0f },
+        { "band2_gain", "-3 dB", -3.0f },
+        { "band2_gain", "-3", -3.0f },
+        { "band2_gain", "+4.5dB", 4.5f },
+        { "band2_gain",
+          juce::CharPointer_UTF8 ("\xe2\x88\x92"
+                                  "6 dB"),
+          -6.0f },
+        { "band2_gain", "40", 18.0f },
+        { "band3_q", "0.7", 0.7f },
+        { "band3_q", "0.3", 0.3f },
+        { "band3_q", "100", 10.0f },
+        { "hpf_slope", "24 dB/oct", 2.0f },
+        { "hpf_slope", "24", 2.0f },
+        { "hpf_slope", "48db/oct", 3.0f },
+        { "hpf_slope", "6 dB", 0.0f },
+        { "hpf_slope", "3", 3.0f },
+        { "hpf_enable", "On", 1.0f },
+        { "band1_enable", "Off", 0.0f },
+        { "lpf_enable", "yes", 1.0f },
         // Text that names no value leaves the parameter where it was, never at its minimum.
-        { "band1_freq", "loud", unchanged },  { "band1_freq", "1.2 dB", unchanged }, { "band1_freq", "", unchanged },
-        { "band2_gain", "nan", unchanged },   { "band2_gain", "3 Hz", unchanged },   { "band3_q", "1..2", unchanged },
-        { "hpf_slope", "36 dB/oct", unchanged }, { "hpf_slope", "4", unchanged },  { "hpf_enable", "maybe", unchanged },
+        { "band1_freq", "loud", unchanged },
+        { "band1_freq", "1.2 dB", unchanged },
+        { "band1_freq", "", unchanged },
+        { "band2_gain", "nan", unchanged },
+        { "band2_gain", "3 Hz", unchanged },
+        { "band3_q", "1..2", unchanged },
+        { "hpf_slope", "36 dB/oct", unchanged },
+        { "hpf_slope", "4", unchanged },
+        { "hpf_enable", "maybe", unchanged },
         { "hpf_enable", "2", unchanged },
     };
 
@@ -220,8 +258,8 @@ TEST_F (SnappedParameters, BoolSnapsAndReadsText)
     EXPECT_EQ (enable.getText (0.0f, 0), "Off");
 
     const std::pair<const char*, float> texts[] {
-        { "YES", 1.0f }, { "on", 1.0f }, { "True", 1.0f }, { "1", 1.0f },
-        { "no", 0.0f }, { "off", 0.0f }, { "false", 0.0f }, { "0", 0.0f },
+        { "YES", 1.0f }, { "on", 1.0f },  { "True", 1.0f },  { "1", 1.0f },
+        { "no", 0.0f },  { "off", 0.0f }, { "false", 0.0f }, { "0", 0.0f },
     };
 
     for (const auto& [text, value] : texts)
@@ -231,8 +269,8 @@ TEST_F (SnappedParameters, BoolSnapsAndReadsText)
 TEST_F (SnappedParameters, BoolUsesAttributeTextWhenGiven)
 {
     talven::SnappedBool custom ({ "x", 1 }, "X", false,
-                                juce::AudioParameterBoolAttributes()
-                                    .withStringFromValueFunction ([] (bool on, int) { return on ? "yes" : "no"; }));
+                                juce::AudioParameterBoolAttributes().withStringFromValueFunction (
+                                    [] (bool on, int) { return on ? "yes" : "no"; }));
     EXPECT_EQ (custom.getDefaultValue(), 0.0f);
     EXPECT_EQ (custom.getText (0.7f, 0), "yes");
 }
@@ -246,7 +284,9 @@ TEST_F (SnappedParameters, ChoiceSnapsToWholeIndices)
     EXPECT_EQ (slope.getAllValueStrings(), talven::slopeChoices());
     EXPECT_FLOAT_EQ (slope.getDefaultValue(), 1.0f / 3.0f);
 
-    const std::pair<float, float> cases[] { { 0.2f, 1.0f / 3.0f }, { 0.1f, 0.0f }, { -5.0f, 0.0f }, { 7.0f, 1.0f }, { 0.5f, 2.0f / 3.0f } };
+    const std::pair<float, float> cases[] {
+        { 0.2f, 1.0f / 3.0f }, { 0.1f, 0.0f }, { -5.0f, 0.0f }, { 7.0f, 1.0f }, { 0.5f, 2.0f / 3.0f }
+    };
 
     for (const auto& [sent, readBack] : cases)
     {

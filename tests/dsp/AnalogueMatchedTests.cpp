@@ -84,7 +84,8 @@ Deviation bellDesignDeviation (const BellCase& c, double sampleRate, bool matche
     for (const auto frequency : probeFrequencies (sampleRate, 400))
     {
         const auto s = std::sin (juce::MathConstants<double>::pi * frequency / sampleRate);
-        deviation.add (frequency, sampleRate, 10.0 * std::log10 (design.powerAt (s * s)), analogueBellDb (c.frequency, c.gainDb, c.q, frequency));
+        deviation.add (frequency, sampleRate, 10.0 * std::log10 (design.powerAt (s * s)),
+                       analogueBellDb (c.frequency, c.gainDb, c.q, frequency));
     }
 
     return deviation;
@@ -98,7 +99,8 @@ Deviation cutDesignDeviation (const CutCase& c, double sampleRate, bool matched)
     Deviation deviation;
 
     for (const auto frequency : probeFrequencies (sampleRate, 400))
-        deviation.add (frequency, sampleRate, engine.magnitudeDbAt (frequency), analogueCutDb (c.isHighPass, c.slope, c.corner, frequency));
+        deviation.add (frequency, sampleRate, engine.magnitudeDbAt (frequency),
+                       analogueCutDb (c.isHighPass, c.slope, c.corner, frequency));
 
     return deviation;
 }
@@ -147,7 +149,8 @@ TEST (AnalogueMatched, EveryInstructionSetFiltersAlike)
 
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    worst = std::max (worst, std::abs (buffer.getSample (channel, i) - expected.getSample (channel, i)));
+                    worst =
+                        std::max (worst, std::abs (buffer.getSample (channel, i) - expected.getSample (channel, i)));
         }
 
         EXPECT_LE (worst, 1.0e-6f) << "instruction set " << (int) instructions;
@@ -194,9 +197,10 @@ TEST (AnalogueMatched, MatchedDesignsFollowTheirAnaloguePrototypes)
             cutsBilinear.add (cutDesignDeviation (c, sampleRate, false));
         }
 
-        std::printf ("%6.0f Hz  bells matched %.3f / %.3f dB, bilinear %.3f / %.3f dB;  cuts matched %.3f / %.3f dB, bilinear %.3f / %.3f dB\n",
-                     sampleRate, bells.belowSevenTenths, bells.upTo20k, bellsBilinear.belowSevenTenths, bellsBilinear.upTo20k,
-                     cuts.belowSevenTenths, cuts.upTo20k, cutsBilinear.belowSevenTenths, cutsBilinear.upTo20k);
+        std::printf (
+            "%6.0f Hz  bells matched %.3f / %.3f dB, bilinear %.3f / %.3f dB;  cuts matched %.3f / %.3f dB, bilinear %.3f / %.3f dB\n",
+            sampleRate, bells.belowSevenTenths, bells.upTo20k, bellsBilinear.belowSevenTenths, bellsBilinear.upTo20k,
+            cuts.belowSevenTenths, cuts.upTo20k, cutsBilinear.belowSevenTenths, cutsBilinear.upTo20k);
     }
 }
 } // namespace talven

@@ -97,12 +97,12 @@ void expectWithin (const Deviation& deviation, const Limits& limits, const std::
 std::string describe (const BellCase& c, double sampleRate)
 {
     return "bell " + std::to_string (c.frequency) + " Hz " + std::to_string (c.gainDb) + " dB Q " + std::to_string (c.q)
-         + " at " + std::to_string (sampleRate) + " Hz";
+           + " at " + std::to_string (sampleRate) + " Hz";
 }
 
 std::string describe (const CutCase& c, double sampleRate)
 {
     return std::string (c.isHighPass ? "high-pass" : "low-pass") + " slope " + std::to_string (c.slope) + " at "
-         + std::to_string (c.corner) + " Hz, " + std::to_string (sampleRate) + " Hz";
+           + std::to_string (c.corner) + " Hz, " + std::to_string (sampleRate) + " Hz";
 }
 } // namespace talven::test

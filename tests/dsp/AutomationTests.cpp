@@ -97,7 +97,8 @@ std::vector<double> noise (int numSamples, float amplitude)
 
 double peakDbOver (const std::vector<double>& output, const std::vector<double>& input, int from)
 {
-    return juce::Decibels::gainToDecibels (test::peakOf (output, from, (int) output.size()) / test::peakOf (input, from, (int) input.size()));
+    return juce::Decibels::gainToDecibels (test::peakOf (output, from, (int) output.size())
+                                           / test::peakOf (input, from, (int) input.size()));
 }
 
 /** The time (in samples) of the loudest 10 ms of a signal, measured in steps of 1 ms. */
@@ -148,7 +149,8 @@ TEST (Automation, TheSoundDoesNotDependOnHowTheHostSplitsTheBlocks)
 {
     const auto input = noise ((int) (1.5 * sampleRate), 0.5f);
     const auto reference = render (input, { 1 }, busyAutomation);
-    const auto outputRms = std::sqrt (std::inner_product (reference.begin(), reference.end(), reference.begin(), 0.0) / (double) reference.size());
+    const auto outputRms = std::sqrt (std::inner_product (reference.begin(), reference.end(), reference.begin(), 0.0)
+                                      / (double) reference.size());
 
     for (const auto& splitting : hostSplits)
     {
@@ -168,8 +170,7 @@ TEST (Automation, ABellSweptEveryBlockPassesItsTargetWithinThirtyMillisecondsOfA
 {
     // Band 2 swept 100 Hz -> 10 kHz in 2 s (+12 dB, Q 4) under a 1 kHz tone: the tone is loudest when the bell
     // passes 1 kHz. The host gives the curve's value at each block's start.
-    const auto sweep = [] (int sample)
-    {
+    const auto sweep = [] (int sample) {
         auto settings = test::typicalSettings();
         settings.bands[1] = { (float) logSweep (100.0, 10000.0, sample / (2.0 * sampleRate)), 12.0f, 4.0f, true };
         return settings;
@@ -189,8 +190,7 @@ TEST (Automation, ABellSweptEveryBlockPassesItsTargetWithinThirtyMillisecondsOfA
 TEST (Automation, AnOutputGainRideTracksItsAutomationWithinOneDecibel)
 {
     // 0 -> -24 dB over a second, on a constant signal that the default chain passes unchanged.
-    const auto ride = [] (int sample)
-    {
+    const auto ride = [] (int sample) {
         auto settings = test::typicalSettings();
         settings.outputGainDb = (float) (-24.0 * juce::jlimit (0.0, 1.0, sample / sampleRate - 0.1));
         return settings;
@@ -224,8 +224,8 @@ TEST (Automation, MovingCornersAndSlopesUnderAToneDoNotOvershoot)
     };
 
     const Case cases[] {
-        { "48 dB/oct high-pass swept 20 Hz -> 1 kHz -> 20 Hz", 500.0, [] (int sample)
-          {
+        { "48 dB/oct high-pass swept 20 Hz -> 1 kHz -> 20 Hz", 500.0,
+          [] (int sample) {
               auto settings = test::typicalSettings();
               const auto t = sample / sampleRate - 0.2;
               settings.highPassEnabled = true;
@@ -233,8 +233,8 @@ TEST (Automation, MovingCornersAndSlopesUnderAToneDoNotOvershoot)
               settings.highPassFrequency = (float) logSweep (20.0, 1000.0, t < 1.0 ? t : 2.0 - t);
               return settings;
           } },
-        { "low-pass at the tone made steeper, 6 -> 24 dB/oct", 1000.0, [] (int sample)
-          {
+        { "low-pass at the tone made steeper, 6 -> 24 dB/oct", 1000.0,
+          [] (int sample) {
               auto settings = test::typicalSettings();
               settings.lowPassEnabled = true;
               settings.lowPassFrequency = 1000.0f;
@@ -255,10 +255,12 @@ TEST (Automation, MovingCornersAndSlopesUnderAToneDoNotOvershoot)
             const auto end = (int) output.size();
             const auto settled = std::max (test::peakOf (output, (int) (0.15 * sampleRate), (int) (0.2 * sampleRate)),
                                            test::peakOf (output, end - (int) (0.1 * sampleRate), end));
-            const auto overshootDb = juce::Decibels::gainToDecibels (test::peakOf (output, (int) (0.2 * sampleRate), end) / settled);
+            const auto overshootDb =
+                juce::Decibels::gainToDecibels (test::peakOf (output, (int) (0.2 * sampleRate), end) / settled);
             RecordProperty (std::string (c.name) + ", " + splitting.name(),
                             juce::String (overshootDb, 2).toStdString() + " dB over the settled level, which is "
-                                + juce::String (juce::Decibels::gainToDecibels (settled / inputPeak), 2).toStdString() + " dB re the input");
+                                + juce::String (juce::Decibels::gainToDecibels (settled / inputPeak), 2).toStdString()
+                                + " dB re the input");
             EXPECT_LE (overshootDb, 0.5) << c.name << ", " << splitting.name();
         }
     }
@@ -269,8 +271,7 @@ TEST (Automation, ACornerSteppedPastAToneRingsNoMoreThanAGlideOfFifteenMilliseco
     // A 48 dB/oct high-pass stepped down 0.9 octave every 150 ms from 4 kHz, past a 500 Hz tone; the ideal
     // comparison glides each step per sample, straight in octaves, over 15 ms.
     const auto stepAt = [] (int sample) { return juce::jlimit (0, 7, (int) (sample / (0.15 * sampleRate)) - 1); };
-    const auto settingsFor = [] (double octavesDown)
-    {
+    const auto settingsFor = [] (double octavesDown) {
         auto settings = test::typicalSettings();
         settings.highPassEnabled = true;
         settings.highPassSlope = 3;
@@ -279,8 +280,7 @@ TEST (Automation, ACornerSteppedPastAToneRingsNoMoreThanAGlideOfFifteenMilliseco
     };
 
     const auto stepped = [&] (int sample) { return settingsFor (0.9 * stepAt (sample)); };
-    const auto glided = [&] (int sample)
-    {
+    const auto glided = [&] (int sample) {
         const auto step = stepAt (sample);
         const auto since = sample - (int) ((step + 1) * 0.15 * sampleRate);
         const auto progress = step == 0 ? 0.0 : juce::jlimit (0.0, 1.0, since / (0.015 * sampleRate));
@@ -328,12 +328,15 @@ TEST (Automation, NonFiniteInputSamplesAreSilence)
                         buffer.setSample (channel, i, i == 1000 ? poison : (float) clean[(size_t) i]);
 
                 for (int start = 0; start < buffer.getNumSamples(); start += splitting.blockSize)
-                    engine.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) start, (size_t) splitting.blockSize));
+                    engine.process (juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) start,
+                                                                                       (size_t) splitting.blockSize));
 
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                 {
-                    ASSERT_EQ (buffer.getSample (0, i), (float) expected[(size_t) i]) << "sample " << i << ", " << splitting.name();
-                    ASSERT_EQ (buffer.getSample (1, i), (float) expected[(size_t) i]) << "sample " << i << ", " << splitting.name();
+                    ASSERT_EQ (buffer.getSample (0, i), (float) expected[(size_t) i])
+                        << "sample " << i << ", " << splitting.name();
+                    ASSERT_EQ (buffer.getSample (1, i), (float) expected[(size_t) i])
+                        << "sample " << i << ", " << splitting.name();
                 }
             }
         }
@@ -368,8 +371,16 @@ TEST (Automation, NeutralSettingsPassTheInputBitForBitAgainWithinFiftyMillisecon
 
     const Move moves[] {
         { "band gain +12 dB", [] (EqSettings& s) { s.bands[1].gainDb = 12.0f; } },
-        { "band Q 8 at -6 dB", [] (EqSettings& s) { s.bands[0].gainDb = -6.0f; s.bands[0].q = 8.0f; } },
-        { "high-pass on", [] (EqSettings& s) { s.highPassEnabled = true; s.highPassFrequency = 300.0f; } },
+        { "band Q 8 at -6 dB",
+          [] (EqSettings& s) {
+              s.bands[0].gainDb = -6.0f;
+              s.bands[0].q = 8.0f;
+          } },
+        { "high-pass on",
+          [] (EqSettings& s) {
+              s.highPassEnabled = true;
+              s.highPassFrequency = 300.0f;
+          } },
         { "output gain -24 dB", [] (EqSettings& s) { s.outputGainDb = -24.0f; } },
     };
 
@@ -378,8 +389,7 @@ TEST (Automation, NeutralSettingsPassTheInputBitForBitAgainWithinFiftyMillisecon
 
     for (const auto& move : moves)
     {
-        const auto settingsAt = [&] (int sample)
-        {
+        const auto settingsAt = [&] (int sample) {
             auto settings = test::typicalSettings();
 
             if (sample >= 4096 && sample < returnAt)
@@ -396,7 +406,8 @@ TEST (Automation, NeutralSettingsPassTheInputBitForBitAgainWithinFiftyMillisecon
             {
                 if (i < 4096 || i >= exactFrom)
                 {
-                    ASSERT_EQ (output[(size_t) i], input[(size_t) i]) << move.name << ", sample " << i << ", " << splitting.name();
+                    ASSERT_EQ (output[(size_t) i], input[(size_t) i])
+                        << move.name << ", sample " << i << ", " << splitting.name();
                 }
             }
         }

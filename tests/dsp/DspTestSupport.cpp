@@ -80,7 +80,8 @@ void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float am
             buffer.setSample (channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
 }
 
-std::vector<double> fadedInSine (double frequency, double amplitude, double sampleRate, int numSamples, double fadeInSeconds)
+std::vector<double> fadedInSine (double frequency, double amplitude, double sampleRate, int numSamples,
+                                 double fadeInSeconds)
 {
     std::vector<double> samples ((size_t) numSamples);
     const auto fadeSamples = fadeInSeconds * sampleRate;
@@ -88,7 +89,8 @@ std::vector<double> fadedInSine (double frequency, double amplitude, double samp
     for (size_t i = 0; i < samples.size(); ++i)
     {
         const auto t = (double) i;
-        const auto fade = t < fadeSamples ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * t / fadeSamples) : 1.0;
+        const auto fade =
+            t < fadeSamples ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * t / fadeSamples) : 1.0;
         samples[i] = fade * amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * t / sampleRate);
     }
 

@@ -19,7 +19,8 @@ double referenceResponseDb (const EqSettings& settings, double sampleRate, doubl
 void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float amplitude = 1.0f);
 
 /** A sine that fades in over fadeInSeconds with a raised-cosine ramp, so that its start excites no filter. */
-std::vector<double> fadedInSine (double frequency, double amplitude, double sampleRate, int numSamples, double fadeInSeconds);
+std::vector<double> fadedInSine (double frequency, double amplitude, double sampleRate, int numSamples,
+                                 double fadeInSeconds);
 
 /** Level of samples [begin, end) in dB relative to a full-scale sine: 20 log10 (rms × √2). */
 double rmsDbfs (const std::vector<double>& samples, int begin, int end);

@@ -91,8 +91,8 @@ TEST (EqSettings, AnyFieldChangedMakesTheSnapshotDiffer)
     {
         auto changed = talven::test::typicalSettings();
         auto changedAlike = talven::test::typicalSettings();
-        changes[i] (changed);
-        changes[i] (changedAlike);
+        changes[i](changed);
+        changes[i](changedAlike);
         EXPECT_FALSE (changed == talven::test::typicalSettings()) << "change " << i;
         EXPECT_TRUE (changed == changedAlike) << "change " << i;
     }
@@ -106,16 +106,18 @@ TEST (EqEngine, FiltersLikeAnIndependentDoublePrecisionChain)
         for (const auto& settings : demandingSettings())
         {
             auto engine = preparedEngine (sampleRate, settings);
-            std::array<talven::test::ReferenceChain, 2> reference { talven::test::ReferenceChain (settings, sampleRate),
-                                                                    talven::test::ReferenceChain (settings, sampleRate) };
-            const auto worst = worstDifference ([&] (juce::AudioBuffer<float>& b) { engine.process (juce::dsp::AudioBlock<float> (b)); },
-                                                [&] (juce::AudioBuffer<float>& b)
-                                                {
-                                                    for (int channel = 0; channel < b.getNumChannels(); ++channel)
-                                                        for (int i = 0; i < b.getNumSamples(); ++i)
-                                                            b.setSample (channel, i, (float) reference[(size_t) channel].process (b.getSample (channel, i)));
-                                                },
-                                                80);
+            std::array<talven::test::ReferenceChain, 2> reference {
+                talven::test::ReferenceChain (settings, sampleRate), talven::test::ReferenceChain (settings, sampleRate)
+            };
+            const auto worst = worstDifference (
+                [&] (juce::AudioBuffer<float>& b) { engine.process (juce::dsp::AudioBlock<float> (b)); },
+                [&] (juce::AudioBuffer<float>& b) {
+                    for (int channel = 0; channel < b.getNumChannels(); ++channel)
+                        for (int i = 0; i < b.getNumSamples(); ++i)
+                            b.setSample (channel, i,
+                                         (float) reference[(size_t) channel].process (b.getSample (channel, i)));
+                },
+                80);
             EXPECT_LE (worst, 2.0e-6f) << sampleRate << " Hz, high-pass slope " << settings.highPassSlope;
         }
     }
@@ -137,14 +139,17 @@ TEST (EqEngine, EveryInstructionSetFiltersAlike)
             engine->prepare ({ 96000.0, 512, 2 });
 
         int block = 0;
-        const auto run = [&] (EqEngine& engine, juce::AudioBuffer<float>& buffer)
-        {
+        const auto run = [&] (EqEngine& engine, juce::AudioBuffer<float>& buffer) {
             engine.setSettings (all[(size_t) (block / 3) % all.size()]);
             engine.process (juce::dsp::AudioBlock<float> (buffer));
         };
 
-        const auto worst = worstDifference ([&] (juce::AudioBuffer<float>& b) { run (other, b); ++block; },
-                                            [&] (juce::AudioBuffer<float>& b) { run (scalar, b); }, 200);
+        const auto worst = worstDifference (
+            [&] (juce::AudioBuffer<float>& b) {
+                run (other, b);
+                ++block;
+            },
+            [&] (juce::AudioBuffer<float>& b) { run (scalar, b); }, 200);
         EXPECT_LE (worst, 1.0e-6f) << "instruction set " << (int) instructions;
     }
 }
@@ -212,14 +217,16 @@ TEST (EqEngine, TotalResponseEqualsTheProductOfEachStagesOwnResponse)
                     continue;
 
                 const auto s = (1.0 - z1) / (d.g * (1.0 + z1));
-                response *= (d.inputMix * s * s + (d.inputMix * d.k + d.bandMix) * s + d.inputMix + d.lowMix) / (s * s + d.k * s + 1.0);
+                response *= (d.inputMix * s * s + (d.inputMix * d.k + d.bandMix) * s + d.inputMix + d.lowMix)
+                            / (s * s + d.k * s + 1.0);
             }
 
             const auto expected = juce::Decibels::gainToDecibels (std::abs (response));
 
             if (expected > -90.0)
             {
-                EXPECT_NEAR (engine.magnitudeDbAt (frequency), expected, 1.0e-6) << sampleRate << " Hz at " << frequency;
+                EXPECT_NEAR (engine.magnitudeDbAt (frequency), expected, 1.0e-6)
+                    << sampleRate << " Hz at " << frequency;
             }
         }
     }
@@ -249,8 +256,9 @@ TEST (EqEngine, CutSlopesFallAsDesigned)
         int sectionsInUse;
     };
 
-    const Case cases[] { { true, 0, 100.0f, 1 },   { true, 1, 100.0f, 1 },   { true, 2, 100.0f, 2 },   { true, 3, 200.0f, 4 },
-                         { false, 0, 1000.0f, 1 }, { false, 1, 1000.0f, 1 }, { false, 2, 1000.0f, 2 }, { false, 3, 1000.0f, 4 } };
+    const Case cases[] { { true, 0, 100.0f, 1 },   { true, 1, 100.0f, 1 },   { true, 2, 100.0f, 2 },
+                         { true, 3, 200.0f, 4 },   { false, 0, 1000.0f, 1 }, { false, 1, 1000.0f, 1 },
+                         { false, 2, 1000.0f, 2 }, { false, 3, 1000.0f, 4 } };
 
     for (const auto& c : cases)
     {
@@ -378,7 +386,11 @@ TEST (EqEngine, ChangesGlideAndPrepareStartsAfresh)
 
     engine.prepare ({ 96000.0, 512, 1 });
     engine.setSettings (talven::test::typicalSettings());
-    engine.setSettings ([] { auto s = talven::test::typicalSettings(); s.outputGainDb = -24.0f; return s; }());
+    engine.setSettings ([] {
+        auto s = talven::test::typicalSettings();
+        s.outputGainDb = -24.0f;
+        return s;
+    }());
     engine.process (juce::dsp::AudioBlock<float> (ones));
     EXPECT_GT (ones.getSample (0, 3), 0.9f) << "the gain moves a little per sample";
     EXPECT_LT (ones.getSample (0, 3), ones.getSample (0, 0));

@@ -14,7 +14,9 @@ double tuningOf (double frequency, double sampleRate)
 }
 } // namespace
 
-IdealChain::IdealChain (double rate) : sampleRate (rate) {}
+IdealChain::IdealChain (double rate)
+    : sampleRate (rate)
+{}
 
 double IdealChain::limit (double frequency) const noexcept
 {

@@ -7,9 +7,12 @@
 
 namespace talven::test
 {
-ReferenceChain::ReferenceChain (double rate) : sampleRate (rate) {}
+ReferenceChain::ReferenceChain (double rate)
+    : sampleRate (rate)
+{}
 
-ReferenceChain::ReferenceChain (const EqSettings& settings, double rate) : ReferenceChain (rate)
+ReferenceChain::ReferenceChain (const EqSettings& settings, double rate)
+    : ReferenceChain (rate)
 {
     if (settings.highPassEnabled)
         addButterworth (true, EqSettings::slopeOrder (settings.highPassSlope), limit (settings.highPassFrequency));
@@ -36,15 +39,16 @@ double ReferenceChain::limit (double frequency) const noexcept
     return juce::jlimit (20.0, 0.49 * sampleRate, frequency);
 }
 
-void ReferenceChain::addAnalogueSection (double corner, const long double (&numerator)[3], const long double (&denominator)[3])
+void ReferenceChain::addAnalogueSection (double corner, const long double (&numerator)[3],
+                                         const long double (&denominator)[3])
 {
     // s = c (1 - 1/z) / (1 + 1/z) with c = cot (pi f / fs) maps the corner exactly onto the digital one.
-    const auto c = 1.0L / std::tan (juce::MathConstants<long double>::pi * (long double) corner / (long double) sampleRate);
+    const auto c =
+        1.0L / std::tan (juce::MathConstants<long double>::pi * (long double) corner / (long double) sampleRate);
     // A first-order prototype (no s² in the denominator) is multiplied by (1 + 1/z) only once, so that no
     // cancelled pole is left sitting on the unit circle at z = -1.
     const auto isFirstOrder = denominator[2] == 0.0L;
-    const auto map = [c, isFirstOrder] (const long double (&p)[3], long double (&out)[3])
-    {
+    const auto map = [c, isFirstOrder] (const long double (&p)[3], long double (&out)[3]) {
         if (isFirstOrder)
         {
             out[0] = p[1] * c + p[0];
@@ -69,7 +73,8 @@ void ReferenceChain::addButterworth (bool isHighPass, int order, double corner)
     // Poles of the normalised low-pass prototype lie on the left unit half-circle; a high-pass swaps s and 1/s.
     for (int k = 0; k < order / 2; ++k)
     {
-        const auto pole = std::polar (1.0L, juce::MathConstants<long double>::pi * (long double) (2 * k + order + 1) / (long double) (2 * order));
+        const auto pole = std::polar (1.0L, juce::MathConstants<long double>::pi * (long double) (2 * k + order + 1)
+                                                / (long double) (2 * order));
         const long double denominator[3] { 1.0L, -2.0L * pole.real(), 1.0L };
         const long double lowPass[3] { 1.0L, 0.0L, 0.0L }, highPass[3] { 0.0L, 0.0L, 1.0L };
         addAnalogueSection (corner, isHighPass ? highPass : lowPass, denominator);
@@ -115,7 +120,8 @@ void ReferenceChain::process (std::vector<double>& samples) noexcept
 
 double ReferenceChain::magnitudeDbAt (double frequency) const
 {
-    const auto z1 = std::polar (1.0L, -juce::MathConstants<long double>::twoPi * (long double) frequency / (long double) sampleRate);
+    const auto z1 = std::polar (1.0L, -juce::MathConstants<long double>::twoPi * (long double) frequency
+                                          / (long double) sampleRate);
     std::complex<long double> response (gain);
 
     for (const auto& s : sections)

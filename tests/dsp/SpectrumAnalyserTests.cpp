@@ -17,7 +17,8 @@ std::vector<float> binCentredSine (int numSamples)
     std::vector<float> samples ((size_t) numSamples);
 
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = (float) std::sin (juce::MathConstants<double>::twoPi * sineBin * (double) i / SpectrumAnalyser::fftSize);
+        samples[i] =
+            (float) std::sin (juce::MathConstants<double>::twoPi * sineBin * (double) i / SpectrumAnalyser::fftSize);
 
     return samples;
 }
@@ -129,8 +130,7 @@ TEST (AnalyserConcurrency, ResetAndPushOverlapFramesWithoutRaces)
     std::atomic<bool> done { false };
     const auto sine = binCentredSine (512);
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int round = 0; round < 400; ++round)
         {
             analyser.reset();

@@ -16,7 +16,8 @@ struct BandNodeTest : talven::test::GraphTest
     BandNode& node;
     GestureRecorder gestures { processor.valueTreeState, { "band2_freq", "band2_gain", "band2_q", "band2_enable" } };
 
-    BandNodeTest() : node (graph->getBandNode (2))
+    BandNodeTest()
+        : node (graph->getBandNode (2))
     {
         setBand (2, 1000.0f, 3.0f, true);
         setParameter ("band2_q", 1.0f);
@@ -61,7 +62,7 @@ TEST_F (BandNodeTest, TakesClicksOnlyInsideItsCircle)
 
 struct DragCase
 {
-    juce::Point<float> target;   // in graph coordinates
+    juce::Point<float> target; // in graph coordinates
     float frequency, gainDb;
 };
 
@@ -73,8 +74,8 @@ TEST_F (BandNodeTest, DragSetsFrequencyFromXAndGainByDistanceWithClampsAndOneGes
 
     const DragCase cases[] {
         { { graph->frequencyToX (2000.0f), sixDbUp }, 2000.0f, 9.0f },
-        { { -200.0f, -2000.0f }, 20.0f, 18.0f },        // left of the plot and far up
-        { { 2000.0f, 4000.0f }, 20000.0f, -18.0f },     // right of the plot and far down
+        { { -200.0f, -2000.0f }, 20.0f, 18.0f }, // left of the plot and far up
+        { { 2000.0f, 4000.0f }, 20000.0f, -18.0f }, // right of the plot and far down
     };
 
     for (const auto& c : cases)
@@ -93,8 +94,10 @@ TEST_F (BandNodeTest, DragSetsFrequencyFromXAndGainByDistanceWithClampsAndOneGes
         EXPECT_NEAR (parameterValue ("band2_freq"), c.frequency, c.frequency * 0.002f);
         EXPECT_NEAR (parameterValue ("band2_gain"), c.gainDb, 0.02f);
         EXPECT_FALSE (node.isDragging());
-        EXPECT_EQ (gestures.events, (Events { { "band2_freq", true }, { "band2_gain", true },
-                                              { "band2_freq", false }, { "band2_gain", false } }));
+        EXPECT_EQ (
+            gestures.events,
+            (Events {
+                { "band2_freq", true }, { "band2_gain", true }, { "band2_freq", false }, { "band2_gain", false } }));
     }
 }
 
@@ -116,19 +119,24 @@ TEST_F (BandNodeTest, PressAndReleaseWithoutMovementChangesNothing)
 TEST_F (BandNodeTest, ClosingTheGraphMidDragEndsTheOpenGestures)
 {
     press ({ 11.0f, 11.0f });
-    press ({ 11.0f, 11.0f });   // a second press without a release opens nothing more
+    press ({ 11.0f, 11.0f }); // a second press without a release opens nothing more
     EXPECT_EQ (gestures.events.size(), 2u);
 
     graph.reset();
-    EXPECT_EQ (gestures.events, (Events { { "band2_freq", true }, { "band2_gain", true },
-                                          { "band2_freq", false }, { "band2_gain", false } }));
-    graph = std::make_unique<GraphComponent> (processor);   // for the fixture's teardown
+    EXPECT_EQ (
+        gestures.events,
+        (Events { { "band2_freq", true }, { "band2_gain", true }, { "band2_freq", false }, { "band2_gain", false } }));
+    graph = std::make_unique<GraphComponent> (processor); // for the fixture's teardown
 }
 
 TEST_F (BandNodeTest, WheelScalesQAsOneGesturePerStepWithinItsRange)
 {
-    const std::tuple<float, float, float> cases[] {   // start Q, deltaY, expected Q
-        { 1.0f, 0.2f, 1.1f }, { 10.0f, 0.2f, 10.0f }, { 1.0f, -0.4f, 0.8f }, { 0.35f, -1.0f, 0.3f },
+    const std::tuple<float, float, float> cases[] {
+        // start Q, deltaY, expected Q
+        { 1.0f, 0.2f, 1.1f },
+        { 10.0f, 0.2f, 10.0f },
+        { 1.0f, -0.4f, 0.8f },
+        { 0.35f, -1.0f, 0.3f },
     };
 
     for (const auto& [startQ, deltaY, expectedQ] : cases)
@@ -159,8 +167,7 @@ TEST_F (BandNodeTest, DoubleClickTogglesTheBandAndTheGraphThenHidesTheNode)
 
 TEST_F (BandNodeTest, MenuTogglesOrResetsTheBand)
 {
-    const auto itemText = [] (const juce::PopupMenu& menu, int index)
-    {
+    const auto itemText = [] (const juce::PopupMenu& menu, int index) {
         juce::PopupMenu::MenuItemIterator items (menu);
         for (int i = 0; items.next(); ++i)
             if (i == index)
@@ -189,7 +196,7 @@ TEST_F (BandNodeTest, MenuTogglesOrResetsTheBand)
     EXPECT_FALSE (node.isBandEnabled()) << "reset leaves the band's switch alone";
     EXPECT_TRUE (gestures.events.empty());
 
-    node.menuItemChosen (0);   // dismissed
+    node.menuItemChosen (0); // dismissed
     EXPECT_FALSE (node.isBandEnabled());
 }
 
@@ -221,7 +228,8 @@ TEST_F (BandNodeTest, PaintsBodyRimAndNumberDimmedWhenDisabled)
 
         // Body at (5, 11): inside the ellipse, clear of the rim and the digit.
         const auto shadow = talven::Palette::handleShadow;
-        const auto body = enabled ? shadow.overlaidWith (bandColour) : shadow.overlaidWith (bandColour.withAlpha ((juce::uint8) 89));
+        const auto body =
+            enabled ? shadow.overlaidWith (bandColour) : shadow.overlaidWith (bandColour.withAlpha ((juce::uint8) 89));
         EXPECT_TRUE (talven::test::pixelIs (image, 5, 11, body, 4)) << "enabled " << enabled;
         EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "corners stay clear";
 
@@ -245,7 +253,9 @@ TEST_F (BandNodeTest, PaintsBodyRimAndNumberDimmedWhenDisabled)
 /** The editor shell around the fixture's graph, with the settings tree that enables its own menu. */
 struct ShellAroundGraph : TalvenScaledEditor
 {
-    ShellAroundGraph (TalvenEQAudioProcessor& p, GraphComponent& graph) : TalvenScaledEditor (p), plugin (p)
+    ShellAroundGraph (TalvenEQAudioProcessor& p, GraphComponent& graph)
+        : TalvenScaledEditor (p),
+          plugin (p)
     {
         addAndMakeVisible (graph);
         setSize (1000, 400);

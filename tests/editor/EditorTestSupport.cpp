@@ -7,7 +7,7 @@ namespace talven::test
 juce::Image paintToImage (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f)
-                    .convertedToFormat (juce::Image::ARGB);
+        .convertedToFormat (juce::Image::ARGB);
 }
 
 ::testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance)
@@ -27,10 +27,21 @@ juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> positio
                              int clicks, juce::Point<float> downPosition, bool dragged)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &target, &target, now, downPosition, now, clicks, dragged };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             modifiers,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &target,
+             &target,
+             now,
+             downPosition,
+             now,
+             clicks,
+             dragged };
 }
 
 RepaintCounter& RepaintCounter::installOn (juce::Component& component)

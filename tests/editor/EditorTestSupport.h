@@ -30,8 +30,8 @@ juce::Image paintToImage (juce::Component& component);
 
 /** A mouse event on the component at a position in its own coordinates, as the real mouse would send it. */
 juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position,
-                             juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
-                             int clicks = 1, juce::Point<float> downPosition = {}, bool dragged = false);
+                             juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier, int clicks = 1,
+                             juce::Point<float> downPosition = {}, bool dragged = false);
 
 /** Stands in as a component's cached image to count what the component is asked to repaint (itself, or a
     child within it) and how often it is painted inside its parent; it paints the component just as it is
@@ -54,7 +54,9 @@ public:
     void releaseResources() override {}
 
 private:
-    explicit RepaintCounter (juce::Component& owner) : component (owner) {}
+    explicit RepaintCounter (juce::Component& owner)
+        : component (owner)
+    {}
 
     juce::Component& component;
 };

@@ -55,7 +55,7 @@ TEST_F (GraphTest, PlacesControlsInTheTopRightCorner)
 TEST_F (GraphTest, DrawsBackgroundGridAndWhiteCurve)
 {
     disableAllBands();
-    setParameter ("output_gain", 3.0f);   // lifts the curve off the 0 dB line
+    setParameter ("output_gain", 3.0f); // lifts the curve off the 0 dB line
     const auto image = paintToImage (*graph);
     const auto curveRow = (int) std::floor (graph->responseDbToY (3.0f));
 
@@ -134,7 +134,7 @@ TEST_F (GraphTest, TintChangesColourAtTheGeometricMidpointBetweenEnabledBands)
     setBand (3, 1000.0f, 0.0f, true);
     graph->tick();
     const auto image = paintToImage (*graph);
-    const auto boundary = graph->frequencyToX (std::sqrt (100.0f * 1000.0f));   // about x 376.9
+    const auto boundary = graph->frequencyToX (std::sqrt (100.0f * 1000.0f)); // about x 376.9
     const auto band1 = Palette::bandColour (0);
     const auto band3 = Palette::bandColour (2);
     const int row = 250;
@@ -165,7 +165,8 @@ TEST_F (GraphTest, SingleEnabledBandTintsTheWholeWidth)
 
 juce::Image snapshotAt (juce::Component& component, float scale)
 {
-    return component.createComponentSnapshot (component.getLocalBounds(), true, scale).convertedToFormat (juce::Image::ARGB);
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale)
+        .convertedToFormat (juce::Image::ARGB);
 }
 
 int countDifferentPixels (const juce::Image& a, const juce::Image& b)
@@ -195,21 +196,24 @@ TEST_F (GraphTest, RepaintAfterAChangeMatchesAFreshGraph)
     const std::vector<Case> cases {
         { "band gain", [] (GraphTest& t) { t.setParameter ("band2_gain", 9.0f); } },
         { "band switched off", [] (GraphTest& t) { t.setParameter ("band1_enable", 0.0f); } },
-        { "host rate", [] (GraphTest& t) { t.processor.setPlayConfigDetails (2, 2, 96000.0, 512);
-                                           t.processor.prepareToPlay (96000.0, 512); } },
+        { "host rate",
+          [] (GraphTest& t) {
+              t.processor.setPlayConfigDetails (2, 2, 96000.0, 512);
+              t.processor.prepareToPlay (96000.0, 512);
+          } },
         { "size", [] (GraphTest& t) { t.graph->setSize (700, 300); } },
         { "scale", [] (GraphTest&) {}, 2.0f },
     };
 
     setParameter ("analyzer_enable", 0.0f);
     setParameter ("lpf_enable", 1.0f);
-    setParameter ("lpf_freq", 15000.0f);   // the response near 20 kHz depends on the host rate
+    setParameter ("lpf_freq", 15000.0f); // the response near 20 kHz depends on the host rate
 
     for (const auto& c : cases)
     {
         const auto before = snapshotAt (*graph, 1.0f);
         c.change (*this);
-        graph->tick();   // lays the nodes out as a fresh graph does
+        graph->tick(); // lays the nodes out as a fresh graph does
         const auto after = snapshotAt (*graph, c.scale);
 
         GraphComponent fresh (processor);
@@ -258,15 +262,22 @@ TEST (GraphTraceTest, KeepsOnePointPerColumnOrTheHighestAndLowestInTheirOrder)
 
     const std::vector<Case> cases {
         { "no bins", {}, {} },
-        { "one bin a column", { { 10.2f, 5.0f }, { 11.5f, 7.0f }, { 12.9f, 3.0f } }, { { 10.2f, 5.0f }, { 11.5f, 7.0f }, { 12.9f, 3.0f } } },
-        { "highest first", { { 10.1f, 50.0f }, { 10.3f, 20.0f }, { 10.5f, 80.0f }, { 10.9f, 40.0f }, { 11.2f, 60.0f } },
+        { "one bin a column",
+          { { 10.2f, 5.0f }, { 11.5f, 7.0f }, { 12.9f, 3.0f } },
+          { { 10.2f, 5.0f }, { 11.5f, 7.0f }, { 12.9f, 3.0f } } },
+        { "highest first",
+          { { 10.1f, 50.0f }, { 10.3f, 20.0f }, { 10.5f, 80.0f }, { 10.9f, 40.0f }, { 11.2f, 60.0f } },
           { { 10.3f, 20.0f }, { 10.5f, 80.0f }, { 11.2f, 60.0f } } },
-        { "lowest first", { { 20.1f, 80.0f }, { 20.4f, 60.0f }, { 20.8f, 10.0f } }, { { 20.1f, 80.0f }, { 20.8f, 10.0f } } },
-        { "a level column", { { 5.2f, 30.0f }, { 5.7f, 30.0f }, { 6.0f, 31.0f } }, { { 5.2f, 30.0f }, { 6.0f, 31.0f } } },
+        { "lowest first",
+          { { 20.1f, 80.0f }, { 20.4f, 60.0f }, { 20.8f, 10.0f } },
+          { { 20.1f, 80.0f }, { 20.8f, 10.0f } } },
+        { "a level column",
+          { { 5.2f, 30.0f }, { 5.7f, 30.0f }, { 6.0f, 31.0f } },
+          { { 5.2f, 30.0f }, { 6.0f, 31.0f } } },
     };
 
     juce::Path trace;
-    trace.startNewSubPath (1.0f, 1.0f);   // whatever was there before goes
+    trace.startNewSubPath (1.0f, 1.0f); // whatever was there before goes
 
     for (const auto& c : cases)
     {
@@ -275,7 +286,8 @@ TEST (GraphTraceTest, KeepsOnePointPerColumnOrTheHighestAndLowestInTheirOrder)
 
         for (juce::Path::Iterator element (trace); element.next();)
         {
-            const auto expectedType = vertices.empty() ? juce::Path::Iterator::startNewSubPath : juce::Path::Iterator::lineTo;
+            const auto expectedType =
+                vertices.empty() ? juce::Path::Iterator::startNewSubPath : juce::Path::Iterator::lineTo;
             EXPECT_EQ (element.elementType, expectedType) << c.what;
             vertices.push_back ({ element.x1, element.y1 });
         }
@@ -332,7 +344,7 @@ struct AnalyserGraphTest : GraphTest
 TEST_F (AnalyserGraphTest, DrawsTheSpectrumFromTheFirstVisibleBinAtTheHostRate)
 {
     disableAllBands();
-    setParameter ("output_gain", 12.0f);   // keeps the curve and its tint clear of the rows sampled
+    setParameter ("output_gain", 12.0f); // keeps the curve and its tint clear of the rows sampled
     setParameter ("analyzer_enable", 1.0f);
 
     // The first visible bin lies at 21.5 Hz (x 19.8) at 44.1 kHz and at 23.4 Hz (x 31.1) at 48 kHz.
@@ -366,7 +378,7 @@ TEST_F (AnalyserGraphTest, ExtraRepaintsNeitherHurryTheFallNorChangeThePicture)
     setParameter ("analyzer_enable", 1.0f);
     feedNoise (48000.0, 8);
     paintFrames (10);
-    feedSilence (8);   // every bin of the next frame lies on the floor
+    feedSilence (8); // every bin of the next frame lies on the floor
 
     const auto& levels = processor.getAnalyser().getSmoothedDb();
     const auto bins = GraphComponent::visibleAnalyserBins (48000.0, 2048);
@@ -379,7 +391,8 @@ TEST_F (AnalyserGraphTest, ExtraRepaintsNeitherHurryTheFallNorChangeThePicture)
         const auto painted = paintToImage (*graph);
 
         for (int extra = 0; extra < 4; ++extra)
-            EXPECT_EQ (countDifferentPixels (paintToImage (*graph), painted), 0) << "tick " << tick << ", repaint " << extra;
+            EXPECT_EQ (countDifferentPixels (paintToImage (*graph), painted), 0)
+                << "tick " << tick << ", repaint " << extra;
 
         for (auto k = bins.getStart(); k < bins.getEnd(); ++k)
             ASSERT_NEAR (levels[(size_t) k], before[(size_t) k] + (-90.0f - before[(size_t) k]) * 0.25f, 1.0e-3f)

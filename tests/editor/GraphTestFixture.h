@@ -16,7 +16,7 @@ namespace talven::test
     (10, 10, 918, 342). */
 struct GraphTest : ::testing::Test
 {
-    ScopedUserDataFolder userData;   // the processor reads the per-user preset file
+    ScopedUserDataFolder userData; // the processor reads the per-user preset file
     TalvenKnobLookAndFeel lookAndFeel;
     TalvenEQAudioProcessor processor;
     std::unique_ptr<GraphComponent> graph;

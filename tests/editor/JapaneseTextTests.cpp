@@ -68,8 +68,10 @@ void expectEveryGlyphDrawn (const juce::String& text, const CharacterPainter& pa
             continue;
 
         const auto drawn = draw (paint, c);
-        EXPECT_FALSE (samePixels (drawn, box)) << kind << ": " << codePoint (c) << " draws as a box in \"" << text << "\"";
-        EXPECT_FALSE (samePixels (drawn, nothing)) << kind << ": " << codePoint (c) << " draws nothing in \"" << text << "\"";
+        EXPECT_FALSE (samePixels (drawn, box))
+            << kind << ": " << codePoint (c) << " draws as a box in \"" << text << "\"";
+        EXPECT_FALSE (samePixels (drawn, nothing))
+            << kind << ": " << codePoint (c) << " draws nothing in \"" << text << "\"";
     }
 }
 
@@ -98,16 +100,18 @@ struct JapaneseText : ::testing::Test
 
     CharacterPainter tooltip()
     {
-        return [this] (juce::Graphics& g, const juce::String& c) { lookAndFeel().drawTooltip (g, c, imageWidth, imageHeight); };
+        return [this] (juce::Graphics& g, const juce::String& c) {
+            lookAndFeel().drawTooltip (g, c, imageWidth, imageHeight);
+        };
     }
 
     /** Every tooltip of the editor: the product's own Japanese texts. */
     juce::StringArray tooltips()
     {
         juce::StringArray texts;
-        std::function<void (juce::Component&)> collect = [&] (juce::Component& component)
-        {
-            if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&component); client != nullptr && client->getTooltip().isNotEmpty())
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& component) {
+            if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&component);
+                client != nullptr && client->getTooltip().isNotEmpty())
                 texts.add (client->getTooltip());
 
             for (auto* child : component.getChildren())
@@ -127,9 +131,9 @@ struct JapaneseText : ::testing::Test
 
     CharacterPainter menuItem()
     {
-        return [this] (juce::Graphics& g, const juce::String& c)
-        {
-            lookAndFeel().drawPopupMenuItem (g, { 0, 0, imageWidth, imageHeight }, false, true, false, false, false, c, {}, nullptr, nullptr);
+        return [this] (juce::Graphics& g, const juce::String& c) {
+            lookAndFeel().drawPopupMenuItem (g, { 0, 0, imageWidth, imageHeight }, false, true, false, false, false, c,
+                                             {}, nullptr, nullptr);
         };
     }
 };
@@ -147,12 +151,14 @@ TEST_F (JapaneseText, PresetCardsShowEveryName)
 {
     for (const auto& text : userAndProductTexts())
     {
-        expectEveryGlyphDrawn (text, [] (juce::Graphics& g, const juce::String& c)
-        {
-            PresetCard card (c, Palette::userCardAccent, true, false);
-            card.setBounds (0, 0, imageWidth, imageHeight);
-            card.paintEntireComponent (g, true);
-        }, "preset card");
+        expectEveryGlyphDrawn (
+            text,
+            [] (juce::Graphics& g, const juce::String& c) {
+                PresetCard card (c, Palette::userCardAccent, true, false);
+                card.setBounds (0, 0, imageWidth, imageHeight);
+                card.paintEntireComponent (g, true);
+            },
+            "preset card");
     }
 }
 
@@ -161,13 +167,15 @@ TEST_F (JapaneseText, NameFieldShowsWhatIsTypedWhileItIsTyped)
 {
     for (const auto& text : userAndProductTexts())
     {
-        expectEveryGlyphDrawn (text, [] (juce::Graphics& g, const juce::String& c)
-        {
-            GlyphTextEditor field;
-            field.setBounds (0, 0, imageWidth, imageHeight);
-            field.insertTextAtCaret (c);
-            field.paintEntireComponent (g, true);
-        }, "name field");
+        expectEveryGlyphDrawn (
+            text,
+            [] (juce::Graphics& g, const juce::String& c) {
+                GlyphTextEditor field;
+                field.setBounds (0, 0, imageWidth, imageHeight);
+                field.insertTextAtCaret (c);
+                field.paintEntireComponent (g, true);
+            },
+            "name field");
     }
 
     GlyphTextEditor field;
@@ -175,8 +183,10 @@ TEST_F (JapaneseText, NameFieldShowsWhatIsTypedWhileItIsTyped)
     const auto latinFont = field.getFont();
     field.insertTextAtCaret (userPresetName);
     EXPECT_EQ (field.getText(), "Vocal " + userPresetName);
-    EXPECT_EQ (field.getFont().getTypefaceName(), talven::platform::japaneseTypefaceName()) << "the whole text in one typeface";
-    EXPECT_EQ (latinFont.getTypefaceName(), juce::TextEditor().getFont().getTypefaceName()) << "Latin keeps the default";
+    EXPECT_EQ (field.getFont().getTypefaceName(), talven::platform::japaneseTypefaceName())
+        << "the whole text in one typeface";
+    EXPECT_EQ (latinFont.getTypefaceName(), juce::TextEditor().getFont().getTypefaceName())
+        << "Latin keeps the default";
 }
 
 TEST_F (JapaneseText, RightClickMenuItems)
@@ -206,34 +216,40 @@ TEST_F (JapaneseText, EveryTextOfTheUpdateNotice)
         if (auto* label = dynamic_cast<juce::Label*> (child))
         {
             japaneseTexts += hasJapanese (label->getText());
-            expectEveryGlyphDrawn (label->getText(), [this, label] (juce::Graphics& g, const juce::String& c)
-            {
-                juce::Label single ({}, c);
-                single.setFont (label->getFont());
-                single.setBounds (0, 0, imageWidth, imageHeight);
-                lookAndFeel().drawLabel (g, single);
-            }, "notice label");
+            expectEveryGlyphDrawn (
+                label->getText(),
+                [this, label] (juce::Graphics& g, const juce::String& c) {
+                    juce::Label single ({}, c);
+                    single.setFont (label->getFont());
+                    single.setBounds (0, 0, imageWidth, imageHeight);
+                    lookAndFeel().drawLabel (g, single);
+                },
+                "notice label");
         }
         else if (auto* button = dynamic_cast<juce::TextButton*> (child))
         {
             japaneseTexts += hasJapanese (button->getButtonText()) + hasJapanese (button->getTooltip());
-            expectEveryGlyphDrawn (button->getButtonText(), [this] (juce::Graphics& g, const juce::String& c)
-            {
-                juce::TextButton single (c);
-                single.setBounds (0, 0, imageWidth, imageHeight);
-                lookAndFeel().drawButtonText (g, single, false, false);
-            }, "notice button");
+            expectEveryGlyphDrawn (
+                button->getButtonText(),
+                [this] (juce::Graphics& g, const juce::String& c) {
+                    juce::TextButton single (c);
+                    single.setBounds (0, 0, imageWidth, imageHeight);
+                    lookAndFeel().drawButtonText (g, single, false, false);
+                },
+                "notice button");
             expectEveryGlyphDrawn (button->getTooltip(), tooltip(), "notice button tooltip");
         }
         else if (auto* notes = dynamic_cast<juce::TextEditor*> (child))
         {
             japaneseTexts += hasJapanese (notes->getText());
-            expectEveryGlyphDrawn (notes->getText(), [notes] (juce::Graphics& g, const juce::String& c)
-            {
-                g.setColour (juce::Colours::white);
-                g.setFont (notes->getFont());
-                g.drawText (c, 0, 0, imageWidth, imageHeight, juce::Justification::centredLeft);
-            }, "notice notes");
+            expectEveryGlyphDrawn (
+                notes->getText(),
+                [notes] (juce::Graphics& g, const juce::String& c) {
+                    g.setColour (juce::Colours::white);
+                    g.setFont (notes->getFont());
+                    g.drawText (c, 0, 0, imageWidth, imageHeight, juce::Justification::centredLeft);
+                },
+                "notice notes");
         }
     }
 
@@ -245,7 +261,8 @@ TEST_F (JapaneseText, EveryTextOfTheUpdateNotice)
 TEST (JapaneseFont, LatinTextKeepsTheDefaultTypeface)
 {
     const juce::Font font (13.0f, juce::Font::bold);
-    EXPECT_EQ (talven::platform::fontWithGlyphsFor (font, "Check for updates").getTypefaceName(), font.getTypefaceName());
+    EXPECT_EQ (talven::platform::fontWithGlyphsFor (font, "Check for updates").getTypefaceName(),
+               font.getTypefaceName());
 
     const auto japanese = talven::platform::fontWithGlyphsFor (font, juce::String::fromUTF8 (u8"更新"));
     EXPECT_FALSE (talven::platform::japaneseTypefaceName().isEmpty()) << "a font with Japanese glyphs is installed";

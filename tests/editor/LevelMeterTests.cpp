@@ -14,7 +14,7 @@ using talven::test::pixelIs;
 
 struct FakeMeterSource : MeterSource
 {
-    std::array<float, 4> amplitudes {};   // input left, input right, output left, output right
+    std::array<float, 4> amplitudes {}; // input left, input right, output left, output right
 
     float getLevel (bool isOutput, int channel) const override
     {
@@ -67,16 +67,16 @@ TEST_F (LevelMeterTest, LaysOutTitleReadoutScaleAndFourBars)
 struct FillCase
 {
     float amplitude;
-    float proportionFromTop;   // where the fill starts, or -1 for an empty bar
+    float proportionFromTop; // where the fill starts, or -1 for an empty bar
 };
 
 TEST_F (LevelMeterTest, BarsFillFromTheBottomOnTheSixToMinusFortyEightScale)
 {
     const FillCase cases[] {
-        { 1.0f, 6.0f / 54.0f },          // 0 dBFS: 6/54 of the height below the top
-        { 2.0f, 0.0f },                  // +6 dBFS: full
-        { 0.0630957f, 30.0f / 54.0f },   // −24 dBFS
-        { 0.00398107f, -1.0f },          // −48 dBFS: silence
+        { 1.0f, 6.0f / 54.0f }, // 0 dBFS: 6/54 of the height below the top
+        { 2.0f, 0.0f }, // +6 dBFS: full
+        { 0.0630957f, 30.0f / 54.0f }, // −24 dBFS
+        { 0.00398107f, -1.0f }, // −48 dBFS: silence
     };
 
     for (const auto& c : cases)
@@ -91,7 +91,7 @@ TEST_F (LevelMeterTest, BarsFillFromTheBottomOnTheSixToMinusFortyEightScale)
         const auto top = (int) meterArea.getY();
         const auto bottom = (int) meterArea.getBottom();
 
-        for (const auto x : { 39, 93 })   // the IN left and OUT right bars
+        for (const auto x : { 39, 93 }) // the IN left and OUT right bars
         {
             if (c.proportionFromTop < 0.0f)
             {
@@ -127,10 +127,10 @@ TEST_F (LevelMeterTest, PaintsPanelAndScaleTicksOnlyBesideTheOutBars)
     const auto zeroDbRow = (int) std::floor (rowAt (6.0f / 54.0f));
 
     EXPECT_TRUE (pixelIs (image, 3, 200, Palette::panel));
-    EXPECT_TRUE (pixelIs (image, 85, zeroDbRow, Palette::comboOutline));   // gap between the OUT bars
-    EXPECT_TRUE (pixelIs (image, 68, zeroDbRow, Palette::comboOutline));   // the OUT column's left margin
-    EXPECT_TRUE (pixelIs (image, 48, zeroDbRow, Palette::panel));          // gap between the IN bars: no tick
-    EXPECT_TRUE (pixelIs (image, 93, zeroDbRow, Palette::meterBar));       // covered by the bar
+    EXPECT_TRUE (pixelIs (image, 85, zeroDbRow, Palette::comboOutline)); // gap between the OUT bars
+    EXPECT_TRUE (pixelIs (image, 68, zeroDbRow, Palette::comboOutline)); // the OUT column's left margin
+    EXPECT_TRUE (pixelIs (image, 48, zeroDbRow, Palette::panel)); // gap between the IN bars: no tick
+    EXPECT_TRUE (pixelIs (image, 93, zeroDbRow, Palette::meterBar)); // covered by the bar
 }
 
 TEST_F (LevelMeterTest, LevelRisesAtOnceAndFallsTwentyPercentPerTick)
@@ -139,7 +139,7 @@ TEST_F (LevelMeterTest, LevelRisesAtOnceAndFallsTwentyPercentPerTick)
     ticks (1);
     EXPECT_FLOAT_EQ (meter.getLevelDb (LevelMeter::outputLeft), 0.0f);
 
-    source.setAll (0.0f);   // −100 dB
+    source.setAll (0.0f); // −100 dB
     ticks (1);
     EXPECT_FLOAT_EQ (meter.getLevelDb (LevelMeter::outputLeft), -20.0f);
     ticks (1);
@@ -193,8 +193,11 @@ TEST_F (LevelMeterTest, TickRepaintsOnlyTheBarsPeakLinesAndReadoutsThatChanged)
 {
     using talven::test::RepaintCounter;
     const auto layout = LevelMeter::computeLayout (110.0f, 362.0f);
-    const auto barArea = [&layout] (int channel) { return layout.bars[(size_t) channel].getSmallestIntegerContainer(); };
-    const auto inReadout = layout.inColumn.withY (layout.readoutRow.getY()).withHeight (layout.readoutRow.getHeight()).toNearestInt();
+    const auto barArea = [&layout] (int channel) {
+        return layout.bars[(size_t) channel].getSmallestIntegerContainer();
+    };
+    const auto inReadout =
+        layout.inColumn.withY (layout.readoutRow.getY()).withHeight (layout.readoutRow.getHeight()).toNearestInt();
 
     meter.setVisible (true);
     auto& repaints = RepaintCounter::installOn (meter);
@@ -233,8 +236,7 @@ TEST (LevelReadoutTest, HoldsANewMaximumThenFollowsEachEightTickWindow)
     EXPECT_EQ (readout.value, 0.0f);
 
     int tick = 0;
-    const auto feed = [&] (float levelDb, int untilTick)
-    {
+    const auto feed = [&] (float levelDb, int untilTick) {
         while (tick < untilTick)
         {
             readout.update (levelDb);
@@ -260,7 +262,8 @@ TEST (LevelReadoutTest, HoldsANewMaximumThenFollowsEachEightTickWindow)
 TEST (LevelReadoutTest, TextShowsOneDecimalOrMinusInfAtSilence)
 {
     const std::pair<float, const char*> cases[] {
-        { -12.34f, "-12.3" }, { 0.0f, "0.0" }, { 2.5f, "2.5" }, { -48.0f, "-inf" }, { -47.95f, "-48.0" }, { -100.0f, "-inf" },
+        { -12.34f, "-12.3" }, { 0.0f, "0.0" },      { 2.5f, "2.5" },
+        { -48.0f, "-inf" },   { -47.95f, "-48.0" }, { -100.0f, "-inf" },
     };
 
     for (const auto& [value, text] : cases)

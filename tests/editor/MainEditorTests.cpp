@@ -33,7 +33,10 @@ juce::Component* findById (juce::Component& root, const juce::String& id)
     return nullptr;
 }
 
-juce::String factoryName (int index) { return getFactoryPresets()[(size_t) index].name; }
+juce::String factoryName (int index)
+{
+    return getFactoryPresets()[(size_t) index].name;
+}
 
 /** The whole editor of a real processor, on the desktop (under Xvfb) so that mouse and key events take
     JUCE's real path from the window's peer: hit testing through the scaled canvas, focus, bubbling. */
@@ -108,10 +111,7 @@ struct MainEditorTest : ::testing::Test
     /** Waits for the shell's next timer ticks. */
     bool waitForTick (const std::function<bool()>& condition) { return pumpMessagesUntil (condition, 500); }
 
-    float plainValue (const juce::String& id)
-    {
-        return processor.valueTreeState.getRawParameterValue (id)->load();
-    }
+    float plainValue (const juce::String& id) { return processor.valueTreeState.getRawParameterValue (id)->load(); }
 
     void setPlainValue (const juce::String& id, float value)
     {
@@ -136,23 +136,50 @@ struct MainEditorTest : ::testing::Test
 
 TEST_F (MainEditorTest, controlsSitAtTheirDesignPositions)
 {
-    const struct { const char* id; juce::Rectangle<int> bounds; } table[] = {
-        { "undo", { 216, 9, 52, 28 } },      { "redo", { 272, 9, 52, 28 } },      { "site", { 332, 9, 72, 28 } },
-        { "prev", { 414, 9, 30, 28 } },      { "presetBox", { 450, 9, 228, 28 } }, { "next", { 684, 9, 30, 28 } },
-        { "presets", { 720, 9, 28, 28 } },   { "getPro", { 756, 9, 80, 28 } },    { "A", { 870, 9, 30, 28 } },
-        { "B", { 900, 9, 30, 28 } },         { "copy", { 936, 9, 48, 28 } },      { "init", { 996, 9, 66, 28 } },
-        { "graph", { 12, 58, 938, 362 } },   { "meter", { 958, 58, 110, 362 } },
-        { "band1_enable", { 148, 450, 24, 22 } }, { "band1_name", { 172, 450, 188, 22 } },
-        { "band1_freq", { 148, 472, 70, 110 } },  { "band1_gain", { 218, 472, 70, 110 } }, { "band1_q", { 288, 472, 72, 110 } },
-        { "band2_enable", { 376, 450, 24, 22 } }, { "band2_name", { 400, 450, 188, 22 } },
-        { "band2_freq", { 376, 472, 70, 110 } },  { "band2_gain", { 446, 472, 70, 110 } }, { "band2_q", { 516, 472, 72, 110 } },
-        { "band3_enable", { 604, 450, 24, 22 } }, { "band3_name", { 628, 450, 188, 22 } },
-        { "band3_freq", { 604, 472, 70, 110 } },  { "band3_gain", { 674, 472, 70, 110 } }, { "band3_q", { 744, 472, 72, 110 } },
-        { "hpf_enable", { 20, 450, 24, 22 } },    { "hpf_caption", { 44, 450, 88, 22 } },
-        { "hpf_freq", { 20, 472, 112, 86 } },     { "hpf_slope", { 20, 558, 112, 24 } },
-        { "lpf_enable", { 832, 450, 24, 22 } },   { "lpf_caption", { 856, 450, 88, 22 } },
-        { "lpf_freq", { 832, 472, 112, 86 } },    { "lpf_slope", { 832, 558, 112, 24 } },
-        { "output_label", { 960, 450, 100, 22 } }, { "output_gain", { 960, 472, 100, 110 } },
+    const struct
+    {
+        const char* id;
+        juce::Rectangle<int> bounds;
+    } table[] = {
+        { "undo", { 216, 9, 52, 28 } },
+        { "redo", { 272, 9, 52, 28 } },
+        { "site", { 332, 9, 72, 28 } },
+        { "prev", { 414, 9, 30, 28 } },
+        { "presetBox", { 450, 9, 228, 28 } },
+        { "next", { 684, 9, 30, 28 } },
+        { "presets", { 720, 9, 28, 28 } },
+        { "getPro", { 756, 9, 80, 28 } },
+        { "A", { 870, 9, 30, 28 } },
+        { "B", { 900, 9, 30, 28 } },
+        { "copy", { 936, 9, 48, 28 } },
+        { "init", { 996, 9, 66, 28 } },
+        { "graph", { 12, 58, 938, 362 } },
+        { "meter", { 958, 58, 110, 362 } },
+        { "band1_enable", { 148, 450, 24, 22 } },
+        { "band1_name", { 172, 450, 188, 22 } },
+        { "band1_freq", { 148, 472, 70, 110 } },
+        { "band1_gain", { 218, 472, 70, 110 } },
+        { "band1_q", { 288, 472, 72, 110 } },
+        { "band2_enable", { 376, 450, 24, 22 } },
+        { "band2_name", { 400, 450, 188, 22 } },
+        { "band2_freq", { 376, 472, 70, 110 } },
+        { "band2_gain", { 446, 472, 70, 110 } },
+        { "band2_q", { 516, 472, 72, 110 } },
+        { "band3_enable", { 604, 450, 24, 22 } },
+        { "band3_name", { 628, 450, 188, 22 } },
+        { "band3_freq", { 604, 472, 70, 110 } },
+        { "band3_gain", { 674, 472, 70, 110 } },
+        { "band3_q", { 744, 472, 72, 110 } },
+        { "hpf_enable", { 20, 450, 24, 22 } },
+        { "hpf_caption", { 44, 450, 88, 22 } },
+        { "hpf_freq", { 20, 472, 112, 86 } },
+        { "hpf_slope", { 20, 558, 112, 24 } },
+        { "lpf_enable", { 832, 450, 24, 22 } },
+        { "lpf_caption", { 856, 450, 88, 22 } },
+        { "lpf_freq", { 832, 472, 112, 86 } },
+        { "lpf_slope", { 832, 558, 112, 24 } },
+        { "output_label", { 960, 450, 100, 22 } },
+        { "output_gain", { 960, 472, 100, 110 } },
     };
 
     for (const auto& row : table)
@@ -177,13 +204,22 @@ TEST_F (MainEditorTest, controlsSitAtTheirDesignPositions)
     EXPECT_EQ (button ("site").getButtonText(), "TALVEN");
     EXPECT_EQ (button ("getPro").getButtonText(), "Get PRO");
 
-    const struct { const char* id; const char* tooltip; } tooltips[] = {
+    const struct
+    {
+        const char* id;
+        const char* tooltip;
+    } tooltips[] = {
         { "site", u8"TALVEN のほかのプラグインを見る（公式サイトが開きます。無料版がそろっています）" },
         { "getPro", u8"TALVEN EQ Pro：8バンド・Dynamic EQ・Mid/Side・Linear Phase 等を解放" },
         { "A", u8"A の設定に切り替える（2つの設定を聴き比べる）" },
         { "B", u8"B の設定に切り替える（2つの設定を聴き比べる）" },
         { "copy", u8"いまの設定を反対側へ写す（反対側は上書きされます。UNDO で戻せます）" },
-        { "undo", "" }, { "redo", "" }, { "prev", "" }, { "next", "" }, { "init", "" }, { "presets", "" },
+        { "undo", "" },
+        { "redo", "" },
+        { "prev", "" },
+        { "next", "" },
+        { "init", "" },
+        { "presets", "" },
     };
 
     for (const auto& row : tooltips)
@@ -192,13 +228,13 @@ TEST_F (MainEditorTest, controlsSitAtTheirDesignPositions)
 
 TEST_F (MainEditorTest, canvasShowsTitlePanelsAndAccentStripes)
 {
-    const auto image = canvas().createComponentSnapshot (canvas().getLocalBounds(), true, 1.0f)
-                           .convertedToFormat (juce::Image::ARGB);
+    const auto image =
+        canvas().createComponentSnapshot (canvas().getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB);
     const auto background = Palette::canvasBackground;
     const auto panel = Palette::panel;
 
     EXPECT_TRUE (pixelIs (image, 5, 50, background));
-    EXPECT_TRUE (pixelIs (image, 141, 520, background));   // between the high-pass and band 1 panels
+    EXPECT_TRUE (pixelIs (image, 141, 520, background)); // between the high-pass and band 1 panels
 
     int titlePixels = 0;
     for (int y = 0; y < 46; ++y)
@@ -213,9 +249,13 @@ TEST_F (MainEditorTest, canvasShowsTitlePanelsAndAccentStripes)
     EXPECT_TRUE (pixelIs (image, 737, 26, plate.overlaidWith (Palette::softWhite), 4));
     EXPECT_TRUE (pixelIs (image, 734, 23, plate));
 
-    const struct { int x; juce::Colour stripe; } panels[] = {
-        { 60, Palette::highPassAccent },    { 250, Palette::bandColour (0) }, { 480, Palette::bandColour (1) },
-        { 700, Palette::bandColour (2) },   { 880, Palette::lowPassAccent },  { 1010, panel },
+    const struct
+    {
+        int x;
+        juce::Colour stripe;
+    } panels[] = {
+        { 60, Palette::highPassAccent },  { 250, Palette::bandColour (0) }, { 480, Palette::bandColour (1) },
+        { 700, Palette::bandColour (2) }, { 880, Palette::lowPassAccent },  { 1010, panel },
     };
 
     for (const auto& p : panels)
@@ -239,7 +279,7 @@ TEST_F (MainEditorTest, presetBoxShowsFactoryUserAndUnknownSelections)
     ASSERT_TRUE (processor.loadUserPreset ("My Vocal"));
     editor->editorTimerTick();
     EXPECT_EQ (box.getText(), "My Vocal");
-    EXPECT_EQ (box.getSelectedId(), 0);   // saved outside the browser: not listed until the list is rebuilt
+    EXPECT_EQ (box.getSelectedId(), 0); // saved outside the browser: not listed until the list is rebuilt
 
     // A new editor lists it after a separator, and selects it.
     closeEditor();
@@ -287,12 +327,12 @@ TEST_F (MainEditorTest, reselectingTheCurrentPresetInThePopupLoadsItAgain)
 
     // The popup is a window of its own; its items offer JUCE's accessibility "press" action.
     juce::AccessibilityHandler* item = nullptr;
-    const auto findItem = [&item]
-    {
+    const auto findItem = [&item] {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* window = juce::Desktop::getInstance().getComponent (i))
                 for (auto* child : window->getChildren())
-                    if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == factoryName (2))
+                    if (auto* handler = child->getAccessibilityHandler();
+                        handler != nullptr && handler->getTitle() == factoryName (2))
                         item = handler;
 
         return item != nullptr;
@@ -353,7 +393,7 @@ TEST_F (MainEditorTest, abButtonsSwapSlotsAndCopyFlashesTheOverwrittenSlot)
     EXPECT_EQ (colourOf ("B"), live);
 
     click ("A");
-    EXPECT_EQ (plainValue ("band1_gain"), -6.0f);   // the copy made A equal to B
+    EXPECT_EQ (plainValue ("band1_gain"), -6.0f); // the copy made A equal to B
     EXPECT_EQ (button ("copy").getButtonText(), "A>B");
 
     // An undo made elsewhere (the host, a shortcut) shows on the buttons within one tick.
@@ -377,7 +417,7 @@ TEST_F (MainEditorTest, ctrlShortcutsUndoAndRedoAndOtherKeysAreNotConsumed)
     EXPECT_TRUE (press ('Z', ctrl));
     EXPECT_TRUE (press ('Y', ctrl));
     EXPECT_EQ (plainValue ("band3_gain"), 4.0f);
-    EXPECT_TRUE (press ('Y', ctrl));   // nothing left to redo: still handled
+    EXPECT_TRUE (press ('Y', ctrl)); // nothing left to redo: still handled
 
     EXPECT_FALSE (press ('Z', {}));
     EXPECT_FALSE (press ('Y', shift));
@@ -444,8 +484,7 @@ TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
     openEditor();
 
     auto* panel = findByType<PresetPanel> (*editor);
-    const auto card = [panel] (const juce::String& name)
-    {
+    const auto card = [panel] (const juce::String& name) {
         return findNamed<PresetCard> (*panel, name, [] (PresetCard& c) { return c.getPresetName(); });
     };
 
@@ -475,11 +514,9 @@ TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
 TEST_F (MainEditorTest, browserMarksTheCurrentPreset)
 {
     auto* panel = findByType<PresetPanel> (*editor);
-    const auto current = [panel]
-    {
+    const auto current = [panel] {
         juce::StringArray names;
-        std::function<void (juce::Component&)> collect = [&] (juce::Component& component)
-        {
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& component) {
             if (auto* card = dynamic_cast<PresetCard*> (&component); card != nullptr && card->isCurrent())
                 names.add (card->getPresetName());
 

@@ -74,7 +74,7 @@ TEST_F (PresetComboBoxTest, ItemsAreFactoryPresetsThenASeparatorAndUserPresetsBy
     EXPECT_EQ (countSeparators (box), 1);
     EXPECT_EQ (box.getItemId (10), 1000);
     EXPECT_EQ (box.getItemText (10), "Mine");
-    EXPECT_EQ (box.getItemId (11), 1002);   // the empty name is left out but keeps its position
+    EXPECT_EQ (box.getItemId (11), 1002); // the empty name is left out but keeps its position
     EXPECT_EQ (box.getItemText (11), "Yours");
 
     talven::fillPresetBox (box, {});
@@ -182,10 +182,10 @@ TEST_F (PresetComboBoxTest, PopupReportsReselectOrChange)
     box.onReselect = [&] { ++reselects; };
     box.onChange = [&] { ++changes; };
 
-    const auto pick = [&] (const std::vector<juce::KeyPress>& keys)
-    {
+    const auto pick = [&] (const std::vector<juce::KeyPress>& keys) {
         // A real click on the box opens its popup, as the user does.
-        for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                 juce::ModifierKeys() })
             box.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 100.0f, 14.0f }, mods,
                                              1.0f, 0.0f, juce::Time::currentTimeMillis());
 

@@ -106,12 +106,14 @@ TEST_F (PresetListLiveTest, presetsChangedByAnotherInstanceAppearAndTheSelection
     ASSERT_TRUE (otherInstance.presetStore.deletePreset ("Alpha"));
     ASSERT_TRUE (otherInstance.presetStore.savePreset ("From elsewhere"));
 
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return userItems (presetBox()) == juce::StringArray ("Mine", "From elsewhere"); }, 10000))
+    EXPECT_TRUE (pumpMessagesUntil (
+        [this] { return userItems (presetBox()) == juce::StringArray ("Mine", "From elsewhere"); }, 10000))
         << userItems (presetBox()).joinIntoString (", ");
     EXPECT_EQ (presetBox().getText(), "Mine") << "the shown selection is kept";
 
     findById<juce::Button> (*editor, "next")->triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return readPresetSelection (processor.valueTreeState.state).user == "From elsewhere"; }));
+    ASSERT_TRUE (pumpMessagesUntil (
+        [this] { return readPresetSelection (processor.valueTreeState.state).user == "From elsewhere"; }));
 }
 
 TEST_F (PresetListLiveTest, aClosedEditorDropsAPresetWhoseSaveFailed)

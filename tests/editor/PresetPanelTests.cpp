@@ -85,8 +85,7 @@ struct PresetPanelTest : ::testing::Test
         auto* peer = window.getPeer();
         ASSERT_NE (peer, nullptr);
         const auto at = window.getLocalPoint (&target, position).toFloat();
-        const auto send = [&] (juce::ModifierKeys mods)
-        {
+        const auto send = [&] (juce::ModifierKeys mods) {
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                     eventTime);
@@ -237,13 +236,13 @@ TEST_F (PresetPanelTest, PaintsTheScrimCardSeparatorAndCardsWhereTheyBelong)
     panel->showPanel();
     const auto image = talven::test::paintToImage (*panel);
 
-    EXPECT_TRUE (pixelIs (image, 5, 5, Palette::presetScrim));              // dark area outside the card
-    EXPECT_TRUE (pixelIs (image, 35, 300, Palette::presetBrowserCard));      // panel card
-    EXPECT_TRUE (pixelIs (image, 30, 300, Palette::frame));                  // its outline
-    EXPECT_TRUE (pixelIs (image, 206, 300, Palette::presetSeparator));      // separator at x + 176
-    EXPECT_TRUE (pixelIs (image, 223, 99, Palette::neutralAccent));          // first card's strip, a factory card
-    EXPECT_TRUE (pixelIs (image, 233, 120, Palette::neutralAccent));         // and its dot
-    EXPECT_TRUE (pixelIs (image, 313, 134, Palette::presetCard));            // its body
+    EXPECT_TRUE (pixelIs (image, 5, 5, Palette::presetScrim)); // dark area outside the card
+    EXPECT_TRUE (pixelIs (image, 35, 300, Palette::presetBrowserCard)); // panel card
+    EXPECT_TRUE (pixelIs (image, 30, 300, Palette::frame)); // its outline
+    EXPECT_TRUE (pixelIs (image, 206, 300, Palette::presetSeparator)); // separator at x + 176
+    EXPECT_TRUE (pixelIs (image, 223, 99, Palette::neutralAccent)); // first card's strip, a factory card
+    EXPECT_TRUE (pixelIs (image, 233, 120, Palette::neutralAccent)); // and its dot
+    EXPECT_TRUE (pixelIs (image, 313, 134, Palette::presetCard)); // its body
 
     int whiteTitlePixels = 0;
     for (int y = 44; y < 70; ++y)
@@ -348,7 +347,7 @@ TEST_F (PresetPanelTest, NamingShowsTheFieldAndCoversTheList)
     EXPECT_TRUE (nameField().hasKeyboardFocus (false));
 
     const auto image = talven::test::paintToImage (*panel);
-    EXPECT_TRUE (pixelIs (image, 206, 300, Palette::presetBrowserCard));     // separator covered
+    EXPECT_TRUE (pixelIs (image, 206, 300, Palette::presetBrowserCard)); // separator covered
     EXPECT_TRUE (pixelIs (image, 5, 5, Palette::presetScrim));
 
     // Cancel: the list returns, nothing is saved.
@@ -441,7 +440,7 @@ TEST_F (PresetPanelTest, DeleteIsDeferredThenRemovesThePresetFromListAndFile)
     ASSERT_NE (a, nullptr);
     click (*a, { a->getWidth() - 17, 17 });
 
-    EXPECT_EQ (storedNames(), juce::StringArray ("A", "B"));   // not yet: the clicked card still exists
+    EXPECT_EQ (storedNames(), juce::StringArray ("A", "B")); // not yet: the clicked card still exists
     EXPECT_TRUE (userChosen.isEmpty());
 
     ASSERT_TRUE (pumpMessagesUntil ([this] { return presetsChanged == 1; }));
@@ -548,10 +547,10 @@ TEST_F (PresetPanelTest, OpeningShowsPresetsSavedMeanwhileByAnotherInstance)
     panel->showPanel();
 
     EXPECT_EQ (cardNames(), juce::StringArray ("From elsewhere", PresetPanel::addCardText));
-    EXPECT_EQ (presetsChanged, 1);     // the owner's preset box must follow the new list
+    EXPECT_EQ (presetsChanged, 1); // the owner's preset box must follow the new list
 
     panel->showPanel();
-    EXPECT_EQ (presetsChanged, 1);     // nothing new on disk: no rebuild asked for
+    EXPECT_EQ (presetsChanged, 1); // nothing new on disk: no rebuild asked for
 }
 TEST_F (PresetPanelTest, RepeatedReturnSavesAndReportsOnce)
 {
@@ -617,12 +616,10 @@ TEST_F (PresetPanelTest, EscapeLeavesNamingFirstThenClosesTheBrowser)
 TEST_F (PresetPanelTest, CurrentPresetsCardIsOutlinedInTheBandOneAccent)
 {
     ASSERT_TRUE (processor->presetStore.savePreset ("Mine"));
-    const auto outlined = [this] (const juce::String& name, juce::Colour colour)
-    {
+    const auto outlined = [this] (const juce::String& name, juce::Colour colour) {
         return pixelIs (talven::test::paintToImage (*card (name)), 4, 43, colour);
     };
-    const auto currentCards = [this]
-    {
+    const auto currentCards = [this] {
         juce::StringArray names;
 
         for (auto* c : cards())

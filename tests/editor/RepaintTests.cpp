@@ -20,7 +20,12 @@ namespace
 using talven::test::findByType;
 using talven::test::RepaintCounter;
 
-enum class Audio { none, noise, silence };
+enum class Audio
+{
+    none,
+    noise,
+    silence
+};
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;

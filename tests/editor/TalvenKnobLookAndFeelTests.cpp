@@ -96,9 +96,9 @@ TEST_F (LookAndFeelTest, RotaryKnobDrawsTrackValueArcBodyAndPointer)
 
     // A 100 x 100 area: centre (50, 50), arc radius 45 (stroke 43.5 … 46.5), body radius 41.
     const RotaryCase cases[] {
-        { 0.5f, { 5, 50 }, { 94, 50 }, { 49, 20 } },    // value arc over the left half, pointer straight up
-        { 0.0f, { -1, -1 }, { 5, 50 }, { 35, 70 } },    // no value arc; pointer to the lower left
-        { 1.0f, { 94, 50 }, { -1, -1 }, { 64, 70 } },   // value arc over the whole track; pointer lower right
+        { 0.5f, { 5, 50 }, { 94, 50 }, { 49, 20 } }, // value arc over the left half, pointer straight up
+        { 0.0f, { -1, -1 }, { 5, 50 }, { 35, 70 } }, // no value arc; pointer to the lower left
+        { 1.0f, { 94, 50 }, { -1, -1 }, { 64, 70 } }, // value arc over the whole track; pointer lower right
     };
 
     for (const auto& c : cases)
@@ -117,7 +117,8 @@ TEST_F (LookAndFeelTest, RotaryKnobDrawsTrackValueArcBodyAndPointer)
 
         if (c.trackPixel.x >= 0)
         {
-            EXPECT_TRUE (pixelIs (image, c.trackPixel.x, c.trackPixel.y, Palette::knobTrack)) << "position " << c.position;
+            EXPECT_TRUE (pixelIs (image, c.trackPixel.x, c.trackPixel.y, Palette::knobTrack))
+                << "position " << c.position;
         }
 
         EXPECT_TRUE (pixelIs (image, c.pointerPixel.x, c.pointerPixel.y, Palette::text)) << "position " << c.position;
@@ -174,7 +175,8 @@ TEST (LabelFontFitTest, ShrinksInHalfPixelStepsAndStopsAtTheFirstHeightAtOrBelow
     EXPECT_GT (fitted.getHeight(), 9.0f);
     EXPECT_EQ (std::fmod (fitted.getHeight(), 0.5f), 0.0f);
     EXPECT_LE (TalvenKnobLookAndFeel::textWidth (fitted, text), fullWidth * 0.8f);
-    EXPECT_GT (TalvenKnobLookAndFeel::textWidth (fitted.withHeight (fitted.getHeight() + 0.5f), text), fullWidth * 0.8f);
+    EXPECT_GT (TalvenKnobLookAndFeel::textWidth (fitted.withHeight (fitted.getHeight() + 0.5f), text),
+               fullWidth * 0.8f);
 }
 
 struct LabelTest : LookAndFeelTest
@@ -252,19 +254,16 @@ struct KnobLayoutCase
 
 struct LabeledKnobTest : ::testing::Test
 {
-    talven::test::ScopedUserDataFolder userData;   // the processor reads the per-user preset file
+    talven::test::ScopedUserDataFolder userData; // the processor reads the per-user preset file
     TalvenEQAudioProcessor processor;
 };
 
 TEST_F (LabeledKnobTest, LaysOutCaptionAboveSliderCentredVertically)
 {
     const KnobLayoutCase cases[] {
-        { 70, 110, { 0, 6, 70, 13 }, { 0, 19, 70, 85 } },
-        { 112, 86, { 0, 0, 112, 13 }, { 0, 13, 112, 73 } },
-        { 100, 110, { 0, 0, 100, 13 }, { 0, 13, 100, 97 } },
-        { 60, 40, { 0, 0, 60, 13 }, { 0, 13, 60, 27 } },
-        { 72, 110, { 0, 5, 72, 13 }, { 0, 18, 72, 87 } },
-        { 30, 10, { 0, 0, 30, 10 }, { 0, 10, 30, 0 } },
+        { 70, 110, { 0, 6, 70, 13 }, { 0, 19, 70, 85 } },    { 112, 86, { 0, 0, 112, 13 }, { 0, 13, 112, 73 } },
+        { 100, 110, { 0, 0, 100, 13 }, { 0, 13, 100, 97 } }, { 60, 40, { 0, 0, 60, 13 }, { 0, 13, 60, 27 } },
+        { 72, 110, { 0, 5, 72, 13 }, { 0, 18, 72, 87 } },    { 30, 10, { 0, 0, 30, 10 }, { 0, 10, 30, 0 } },
     };
 
     LabeledKnob knob (processor.valueTreeState, "band1_freq", "FREQ", accent);
@@ -347,8 +346,8 @@ TEST_F (LabeledKnobTest, DraggingSendsOneGestureAndDoubleClickResets)
     slider.mouseDown (talven::test::mouseEvent (slider, start, juce::ModifierKeys::leftButtonModifier, 1, start));
     slider.mouseDrag (talven::test::mouseEvent (slider, start.translated (0.0f, -2000.0f),
                                                 juce::ModifierKeys::leftButtonModifier, 1, start, true));
-    slider.mouseUp (talven::test::mouseEvent (slider, start.translated (0.0f, -2000.0f),
-                                              juce::ModifierKeys(), 1, start, true));
+    slider.mouseUp (
+        talven::test::mouseEvent (slider, start.translated (0.0f, -2000.0f), juce::ModifierKeys(), 1, start, true));
 
     // Dragging far up stops at the top of the range.
     EXPECT_EQ (parameter->getValue(), 1.0f);
@@ -356,7 +355,8 @@ TEST_F (LabeledKnobTest, DraggingSendsOneGestureAndDoubleClickResets)
     EXPECT_TRUE (gestures.events[0].second);
     EXPECT_FALSE (gestures.events[1].second);
 
-    slider.mouseDoubleClick (talven::test::mouseEvent (slider, start, juce::ModifierKeys::leftButtonModifier, 2, start));
+    slider.mouseDoubleClick (
+        talven::test::mouseEvent (slider, start, juce::ModifierKeys::leftButtonModifier, 2, start));
     EXPECT_FLOAT_EQ (parameter->getValue(), defaultValue);
 }
 } // namespace

@@ -28,7 +28,9 @@ class TestEditor : public TalvenScaledEditor
 {
 public:
     explicit TestEditor (TalvenEQAudioProcessor& p, bool withSettings = true)
-        : TalvenScaledEditor (p), eqProcessor (p), hasSettings (withSettings)
+        : TalvenScaledEditor (p),
+          eqProcessor (p),
+          hasSettings (withSettings)
     {
         handle.getProperties().set ("talvenHandlesRightClick", true);
         handle.addAndMakeVisible (handlePart);
@@ -38,7 +40,10 @@ public:
         applyCanvasScale();
     }
 
-    juce::ValueTree getSettingsTree() override { return hasSettings ? eqProcessor.valueTreeState.state : juce::ValueTree(); }
+    juce::ValueTree getSettingsTree() override
+    {
+        return hasSettings ? eqProcessor.valueTreeState.state : juce::ValueTree();
+    }
 
     void layoutCanvas() override
     {
@@ -170,8 +175,11 @@ TEST_F (ScaledEditorTest, savedScaleIsUsedOnlyWhenValid)
     }
 
     // A valid but oversized file, and bytes that are not UTF-8: neither is read, and nothing asserts.
-    const auto oversized = R"(<TalvenWindow scale="0.5">)" + juce::String::repeatedString (" ", 100000) + "</TalvenWindow>";
-    const unsigned char notUtf8[] = { '<', 'T', ' ', 's', 'c', 'a', 'l', 'e', '=', '"', 0xff, 0xfe, 0xc0, '"', '/', '>' };
+    const auto oversized =
+        R"(<TalvenWindow scale="0.5">)" + juce::String::repeatedString (" ", 100000) + "</TalvenWindow>";
+    const unsigned char notUtf8[] = {
+        '<', 'T', ' ', 's', 'c', 'a', 'l', 'e', '=', '"', 0xff, 0xfe, 0xc0, '"', '/', '>'
+    };
 
     for (const auto& bytes : { juce::MemoryBlock (oversized.toRawUTF8(), oversized.getNumBytesAsUTF8()),
                                juce::MemoryBlock (notUtf8, sizeof (notUtf8)) })
@@ -200,14 +208,20 @@ TEST_F (ScaledEditorTest, savedScaleIsUsedOnlyWhenValid)
 TEST (ScaledEditorSizing, initialSizeIsCappedToTheScreen)
 {
     using R = juce::Rectangle<int>;
-    struct Case { double scale; bool restored; std::optional<R> userArea; R expected; };
+    struct Case
+    {
+        double scale;
+        bool restored;
+        std::optional<R> userArea;
+        R expected;
+    };
 
     const Case cases[] = {
         { 0.9, false, R (1920, 1040), R (972, 540) },
-        { 1.3, true, R (1366, 728), R (1179, 655) },     // capped by width to 1311, then by height 655
+        { 1.3, true, R (1366, 728), R (1179, 655) }, // capped by width to 1311, then by height 655
         { 0.9, false, R (1024, 600), R (702, 390) },
-        { 0.9, false, R (640, 360), R (540, 300) },      // never below half the design size
-        { 1.3, false, std::nullopt, R (1404, 780) },     // no display: uncapped
+        { 0.9, false, R (640, 360), R (540, 300) }, // never below half the design size
+        { 1.3, false, std::nullopt, R (1404, 780) }, // no display: uncapped
         { 1.3, true, R (3840, 2160), R (1404, 780) },
     };
 
@@ -219,13 +233,20 @@ TEST (ScaledEditorSizing, initialSizeIsCappedToTheScreen)
 TEST (ScaledEditorSizing, fittingShrinksOnlyWhatDoesNotFitTheDisplay)
 {
     using R = juce::Rectangle<int>;
-    struct Case { R size; double hostRatio; bool generous; std::optional<R> userArea; R expected; };
+    struct Case
+    {
+        R size;
+        double hostRatio;
+        bool generous;
+        std::optional<R> userArea;
+        R expected;
+    };
 
     const Case cases[] = {
         { R (972, 540), 1.0, false, R (1920, 1040), R (972, 540) },
         { R (1404, 780), 1.0, false, R (1366, 728), R (852, 473) },
         { R (1404, 780), 1.0, true, R (1366, 728), R (1179, 655) },
-        { R (1404, 780), 2.0, true, R (1920, 1080), R (875, 486) },   // the host doubles the window
+        { R (1404, 780), 2.0, true, R (1920, 1080), R (875, 486) }, // the host doubles the window
         { R (1404, 780), 1.0, false, std::nullopt, R (1404, 780) },
         { R (972, 540), 1.0, false, R (400, 300), R (540, 300) },
     };
@@ -243,12 +264,12 @@ TEST_F (ScaledEditorTest, canvasScalesUniformlyFromTheTopLeft)
     auto* canvas = editor.control.getParentComponent();
     EXPECT_EQ (canvas->getTransform(), juce::AffineTransform::scale (juce::jmin (556.0f / 600.0f, 1000.0f / 1080.0f)));
     EXPECT_EQ (canvas->getBounds(), juce::Rectangle<int> (0, 0, 1080, 600));
-    editor.setSize (0, 0);   // hosts do this while they attach the window: no singular transform
+    editor.setSize (0, 0); // hosts do this while they attach the window: no singular transform
     EXPECT_EQ (canvas->getTransform(), juce::AffineTransform::scale (juce::jmin (556.0f / 600.0f, 1000.0f / 1080.0f)));
     editor.setSize (1000, 556);
 
     const auto controlOrigin = editor.getLocalPoint (&editor.control, juce::Point<float>());
-    EXPECT_NEAR (controlOrigin.x, 100.0f * 1000.0f / 1080.0f, 0.01f);   // design (100, 100) at k = 0.9259
+    EXPECT_NEAR (controlOrigin.x, 100.0f * 1000.0f / 1080.0f, 0.01f); // design (100, 100) at k = 0.9259
     EXPECT_NEAR (controlOrigin.y, 100.0f * 1000.0f / 1080.0f, 0.01f);
 }
 
@@ -265,7 +286,7 @@ TEST_F (ScaledEditorTest, closingWithoutResizingLeavesTheWindowFileAlone)
     {
         TestEditor editor (processor);
         EXPECT_EQ (sizeOf (editor), juce::Rectangle<int> (810, 450));
-        editor.setSize (972, 540);   // resized, but not on screen: not the user's doing
+        editor.setSize (972, 540); // resized, but not on screen: not the user's doing
     }
     EXPECT_EQ (windowFile().loadFileAsString(), R"(<TalvenWindow scale="0.75"/>)");
 }
@@ -275,7 +296,7 @@ TEST_F (ScaledEditorTest, userResizeIsRememberedAndRestored)
     {
         TestEditor editor (processor);
         editor.show();
-        editor.setSize (540, 300);   // as the resize corner or the host would
+        editor.setSize (540, 300); // as the resize corner or the host would
     }
 
     EXPECT_EQ (windowFile().loadFileAsString(),
@@ -340,8 +361,7 @@ TEST_F (ScaledEditorTest, rightClickMenuItemsShowAndToggleTheirChoices)
 {
     auto settings = processor.valueTreeState.state;
 
-    const auto itemsOf = [] (const juce::PopupMenu& menu)
-    {
+    const auto itemsOf = [] (const juce::PopupMenu& menu) {
         std::vector<juce::PopupMenu::Item> items;
 
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
@@ -401,7 +421,8 @@ struct UpdateNoticeTest : ScaledEditorTest
     static juce::TextButton& button (TalvenUpdateDialog& dialog, const juce::String& textStart)
     {
         for (auto* child : dialog.getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText().startsWith (textStart))
+            if (auto* b = dynamic_cast<juce::TextButton*> (child);
+                b != nullptr && b->getButtonText().startsWith (textStart))
                 return *b;
 
         throw std::runtime_error ("no such button");
@@ -416,7 +437,8 @@ TEST_F (UpdateNoticeTest, dueAnswerShowsTheDialogOverTheWholeWindow)
     ASSERT_TRUE (dialogAppears (editor));
     auto* dialog = editor.dialog();
     EXPECT_EQ (dialog->getBounds(), editor.getLocalBounds());
-    EXPECT_GT (editor.getIndexOfChildComponent (dialog), editor.getIndexOfChildComponent (editor.control.getParentComponent()))
+    EXPECT_GT (editor.getIndexOfChildComponent (dialog),
+               editor.getIndexOfChildComponent (editor.control.getParentComponent()))
         << "above the canvas";
 
     bool foundVersionLine = false;

@@ -10,7 +10,10 @@ namespace talven
 {
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
 
 /** The product's tooltips, as the editor and its shell set them. */
 const juce::StringArray productTooltips {
@@ -52,12 +55,15 @@ juce::StringArray latinWords (const juce::String& text)
 /** Every line break of the lines obeys the rules, and the lines hold the text's characters in order. */
 void expectWrappedAsItsLanguage (const juce::String& text, const juce::StringArray& lines)
 {
-    EXPECT_EQ (lines.joinIntoString ("").removeCharacters (" "), text.removeCharacters (" ")) << "nothing lost or added";
+    EXPECT_EQ (lines.joinIntoString ("").removeCharacters (" "), text.removeCharacters (" "))
+        << "nothing lost or added";
 
     for (int i = 1; i < lines.size(); ++i)
     {
-        EXPECT_FALSE (closingPunctuation.containsChar (lines[i][0])) << "line starts with closing punctuation: " << lines[i];
-        EXPECT_FALSE (openingPunctuation.containsChar (lines[i - 1].getLastCharacter())) << "line ends with opening punctuation: " << lines[i - 1];
+        EXPECT_FALSE (closingPunctuation.containsChar (lines[i][0]))
+            << "line starts with closing punctuation: " << lines[i];
+        EXPECT_FALSE (openingPunctuation.containsChar (lines[i - 1].getLastCharacter()))
+            << "line ends with opening punctuation: " << lines[i - 1];
     }
 
     for (const auto& word : latinWords (text))
@@ -88,18 +94,24 @@ TEST (TextWrap, JapaneseBreaksBetweenCharactersLatinOnlyAtSpaces)
     const auto font = tooltipFont (utf8 (u8"の"));
 
     // Each text at the width of the prefix given (plus half a pixel), and the first line that gives.
-    const struct { const char* text; const char* widthOf; const char* firstLine; } cases[] = {
+    const struct
+    {
+        const char* text;
+        const char* widthOf;
+        const char* firstLine;
+    } cases[] = {
         { u8"のほかの", u8"のほ", u8"のほ" },
-        { u8"見る（公式", u8"見る（", u8"見る" },                 // an opening bracket goes with what follows
-        { u8"開きます。無料", u8"開きます", u8"開きま" },         // a full stop with what precedes
-        { u8"8バンド", u8"8バ", u8"8バ" },                        // between Latin and Japanese
+        { u8"見る（公式", u8"見る（", u8"見る" }, // an opening bracket goes with what follows
+        { u8"開きます。無料", u8"開きます", u8"開きま" }, // a full stop with what precedes
+        { u8"8バンド", u8"8バ", u8"8バ" }, // between Latin and Japanese
         { u8"Mid/Side Linear", u8"Mid/Side Lin", u8"Mid/Side" },
-        { u8"UNDO で戻せます）", u8"UN", u8"UNDO" },              // a Latin word too wide stays whole
+        { u8"UNDO で戻せます）", u8"UN", u8"UNDO" }, // a Latin word too wide stays whole
     };
 
     for (const auto& row : cases)
     {
-        const auto lines = textWrap::lines (utf8 (row.text), font, font.getStringWidthFloat (utf8 (row.widthOf)) + 0.5f);
+        const auto lines =
+            textWrap::lines (utf8 (row.text), font, font.getStringWidthFloat (utf8 (row.widthOf)) + 0.5f);
         ASSERT_GE (lines.size(), 2) << row.text;
         EXPECT_EQ (lines[0], utf8 (row.firstLine)) << row.text << " gives " << lines.joinIntoString (" | ");
     }

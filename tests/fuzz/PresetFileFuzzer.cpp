@@ -28,10 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     talven::fuzz::check (store.getPresetNames().contains ("Fuzz"), "the saved preset is listed");
 
     juce::MemoryBlock backupBytes;
-    talven::fuzz::check (! damaged || (backup.loadFileAsData (backupBytes)
-                                       && std::string (static_cast<const char*> (backupBytes.getData()), backupBytes.getSize())
-                                              == std::string (reinterpret_cast<const char*> (data), size)),
-                         "a damaged file survives in the backup");
+    talven::fuzz::check (
+        ! damaged
+            || (backup.loadFileAsData (backupBytes)
+                && std::string (static_cast<const char*> (backupBytes.getData()), backupBytes.getSize())
+                       == std::string (reinterpret_cast<const char*> (data), size)),
+        "a damaged file survives in the backup");
 
     talven::TalvenEQAudioProcessor reader;
     talven::fuzz::check (reader.presetStore.getPresetNames() == store.getPresetNames(), "the written file reads back");

@@ -24,10 +24,11 @@ bool sameSettings (talven::TalvenEQAudioProcessor& a, talven::TalvenEQAudioProce
         if (std::abs (left[i]->getValue() - right[i]->getValue()) > 1.0e-5f)
             return false;
 
-    return a.getCurrentProgram() == b.getCurrentProgram()
-        && a.abCompare.getActiveSlot() == b.abCompare.getActiveSlot()
-        && talven::readPresetSelection (a.valueTreeState.state) == talven::readPresetSelection (b.valueTreeState.state)
-        && talven::readPresetSelection (a.abCompare.getInactiveState()) == talven::readPresetSelection (b.abCompare.getInactiveState());
+    return a.getCurrentProgram() == b.getCurrentProgram() && a.abCompare.getActiveSlot() == b.abCompare.getActiveSlot()
+           && talven::readPresetSelection (a.valueTreeState.state)
+                  == talven::readPresetSelection (b.valueTreeState.state)
+           && talven::readPresetSelection (a.abCompare.getInactiveState())
+                  == talven::readPresetSelection (b.abCompare.getInactiveState());
 }
 } // namespace
 

@@ -6,7 +6,7 @@
 #include "support/MessagePump.h"
 
 #if ! JUCE_WINDOWS
- #include "support/AllocationCounter.h"
+#    include "support/AllocationCounter.h"
 #endif
 
 #include <thread>
@@ -95,7 +95,9 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
         {
             for (int i = 0; i < blockSize; ++i, ++sampleIndex)
             {
-                const auto x = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * frequency * (double) sampleIndex / sampleRate));
+                const auto x = (float) (0.5
+                                        * std::sin (juce::MathConstants<double>::twoPi * frequency
+                                                    * (double) sampleIndex / sampleRate));
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, x);
 
@@ -126,7 +128,7 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
         {
             editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             juce::Thread::sleep (400);
-            editor->setVisible (true);   // JUCE's host attaches the plug-in's view here
+            editor->setVisible (true); // JUCE's host attaches the plug-in's view here
             talven::test::pumpMessages (500);
         }
 
@@ -146,7 +148,10 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
-bool isVst3 (const char* variable) { return juce::String (variable).contains ("VST3"); }
+bool isVst3 (const char* variable)
+{
+    return juce::String (variable).contains ("VST3");
+}
 
 /** The plug-in's own state inside the state JUCE's VST3 host keeps, as text, to show what differs. */
 std::string describeState (const juce::MemoryBlock& state)
@@ -203,16 +208,33 @@ namespace
 // Name, default as our VST3 text, default as JUCE's LV2 host shows it (plain numbers, or the label of a scale point;
 // LV2 has no text callback).
 const std::tuple<const char*, const char*, const char*> parameterTable[] {
-    { "Band 1 Freq", "120 Hz", "120" },     { "Band 1 Gain", "0.0 dB", "0" }, { "Band 1 Q", "1.00", "1" }, { "Band 1 Enable", "On", "On" },
-    { "Band 2 Freq", "1000 Hz", "1000" },   { "Band 2 Gain", "0.0 dB", "0" }, { "Band 2 Q", "1.00", "1" }, { "Band 2 Enable", "On", "On" },
-    { "Band 3 Freq", "5.0 kHz", "5000" },   { "Band 3 Gain", "0.0 dB", "0" }, { "Band 3 Q", "1.00", "1" }, { "Band 3 Enable", "On", "On" },
-    { "HPF Freq", "20 Hz", "20" },          { "HPF Slope", "12 dB/oct", "12 dB/oct" }, { "HPF Enable", "Off", "Off" },
-    { "LPF Freq", "22.0 kHz", "22000" },    { "LPF Slope", "12 dB/oct", "12 dB/oct" }, { "LPF Enable", "Off", "Off" },
-    { "Output Gain", "0.0 dB", "0" },       { "Analyzer", "On", "On" },
+    { "Band 1 Freq", "120 Hz", "120" },
+    { "Band 1 Gain", "0.0 dB", "0" },
+    { "Band 1 Q", "1.00", "1" },
+    { "Band 1 Enable", "On", "On" },
+    { "Band 2 Freq", "1000 Hz", "1000" },
+    { "Band 2 Gain", "0.0 dB", "0" },
+    { "Band 2 Q", "1.00", "1" },
+    { "Band 2 Enable", "On", "On" },
+    { "Band 3 Freq", "5.0 kHz", "5000" },
+    { "Band 3 Gain", "0.0 dB", "0" },
+    { "Band 3 Q", "1.00", "1" },
+    { "Band 3 Enable", "On", "On" },
+    { "HPF Freq", "20 Hz", "20" },
+    { "HPF Slope", "12 dB/oct", "12 dB/oct" },
+    { "HPF Enable", "Off", "Off" },
+    { "LPF Freq", "22.0 kHz", "22000" },
+    { "LPF Slope", "12 dB/oct", "12 dB/oct" },
+    { "LPF Enable", "Off", "Off" },
+    { "Output Gain", "0.0 dB", "0" },
+    { "Analyzer", "On", "On" },
 };
 
 // Parameters the format wrappers add on their own: the host's bypass and VST3's program selector.
-bool isWrapperParameter (const juce::String& name) { return name == "Bypass" || name == "Program"; }
+bool isWrapperParameter (const juce::String& name)
+{
+    return name == "Bypass" || name == "Program";
+}
 } // namespace
 
 TEST_P (HostedPlugin, TwentyParametersWithNamesDefaultsAndTexts)
@@ -237,7 +259,8 @@ TEST_P (HostedPlugin, TwentyParametersWithNamesDefaultsAndTexts)
         if (auto* p = parameter (name))
         {
             EXPECT_TRUE (p->isAutomatable()) << name;
-            EXPECT_EQ (p->getText (p->getDefaultValue(), 100).toStdString(), isVst3 (GetParam()) ? vst3Text : lv2Text) << name;
+            EXPECT_EQ (p->getText (p->getDefaultValue(), 100).toStdString(), isVst3 (GetParam()) ? vst3Text : lv2Text)
+                << name;
         }
     }
 }
@@ -256,8 +279,9 @@ TEST_P (HostedPlugin, OnOffAndSlopeTextsFollowTheSnapping)
     EXPECT_EQ (enable->getNumSteps(), 2);
     EXPECT_EQ (slope->getNumSteps(), 4);
 
-    const std::pair<float, const char*> slopes[] { { 0.0f, "6 dB/oct" }, { 0.1f, "6 dB/oct" }, { 0.2f, "12 dB/oct" },
-                                                   { 0.6f, "24 dB/oct" }, { 0.9f, "48 dB/oct" } };
+    const std::pair<float, const char*> slopes[] {
+        { 0.0f, "6 dB/oct" }, { 0.1f, "6 dB/oct" }, { 0.2f, "12 dB/oct" }, { 0.6f, "24 dB/oct" }, { 0.9f, "48 dB/oct" }
+    };
 
     for (const auto& [sent, text] : slopes)
         EXPECT_EQ (slope->getText (sent, 100), text) << sent;
@@ -265,7 +289,8 @@ TEST_P (HostedPlugin, OnOffAndSlopeTextsFollowTheSnapping)
 
 TEST_P (HostedPlugin, TenProgramsAndSettingOneSetsTheValues)
 {
-    const juce::StringArray programs { "Default", "Vocal", "Warm", "Bright", "Presence", "De-Mud", "Bass Tighten", "Low Cut", "High Tame", "Master Glue" };
+    const juce::StringArray programs { "Default", "Vocal",        "Warm",    "Bright",    "Presence",
+                                       "De-Mud",  "Bass Tighten", "Low Cut", "High Tame", "Master Glue" };
 
     ASSERT_EQ (instance->getNumPrograms(), 10);
     juce::StringArray seen;
@@ -286,12 +311,14 @@ TEST_P (HostedPlugin, TenProgramsAndSettingOneSetsTheValues)
         EXPECT_EQ (seen, sorted);
     }
 
-    const auto vocal = isVst3 (GetParam()) ? 1 : instance->getProgramName (0) == "Vocal" ? 0 : [this] {
-        for (int i = 0; i < 10; ++i)
-            if (instance->getProgramName (i) == "Vocal")
-                return i;
-        return -1;
-    }();
+    const auto vocal = isVst3 (GetParam())                       ? 1
+                       : instance->getProgramName (0) == "Vocal" ? 0
+                                                                 : [this] {
+                                                                       for (int i = 0; i < 10; ++i)
+                                                                           if (instance->getProgramName (i) == "Vocal")
+                                                                               return i;
+                                                                       return -1;
+                                                                   }();
     ASSERT_GE (vocal, 0);
 
     instance->setCurrentProgram (vocal);
@@ -338,11 +365,11 @@ TEST_P (HostedPlugin, ResizedWindowReopensAtItsSizeFromThePerUserFolder)
     if (! isVst3 (GetParam()))
         GTEST_SKIP() << "the window is checked through the VST3";
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-   #else
+#else
     const auto base = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
-   #endif
+#endif
     ASSERT_TRUE (base.isDirectory() || base.createDirectory()) << base.getFullPathName();
     const auto settings = base.getChildFile ("Orvex").getChildFile ("TALVEN EQ Free").getChildFile ("Window.xml");
     settings.deleteFile();
@@ -432,7 +459,9 @@ TEST_P (HostedPlugin, ProcessCallsAllocateNothingOnceRunning)
 #endif
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("TALVEN_VST3_BUNDLE", "TALVEN_LV2_BUNDLE"),
-                          [] (const auto& instance) { return isVst3 (instance.param) ? std::string ("VST3") : std::string ("LV2"); });
+                          [] (const auto& instance) {
+                              return isVst3 (instance.param) ? std::string ("VST3") : std::string ("LV2");
+                          });
 
 TEST_P (HostedPlugin, SavedStateRestoresIntoANewInstance)
 {
@@ -478,14 +507,12 @@ TEST_P (HostedPlugin, AStateRestoredAfterAutomationWinsOverEverythingBeforeIt)
         if (! isWrapperParameter (p->getName (100)))
             parameters.add (p);
 
-    const auto setRandomValues = [&]
-    {
+    const auto setRandomValues = [&] {
         for (auto* p : parameters)
             p->setValue (random.nextFloat());
     };
 
-    const auto saveState = [&]
-    {
+    const auto saveState = [&] {
         juce::MemoryBlock state;
         instance->getStateInformation (state);
         return state;
@@ -493,8 +520,7 @@ TEST_P (HostedPlugin, AStateRestoredAfterAutomationWinsOverEverythingBeforeIt)
 
     for (int round = 0; round < 40; ++round)
     {
-        std::thread audio ([&, seed = random.nextInt64()]
-        {
+        std::thread audio ([&, seed = random.nextInt64()] {
             juce::Random audioRandom (seed);
             juce::AudioBuffer<float> buffer (2, 32);
             juce::MidiBuffer midi;
@@ -541,7 +567,8 @@ TEST_P (HostedPlugin, AStateRestoredAfterAutomationWinsOverEverythingBeforeIt)
 
         const auto again = saveState();
         ASSERT_EQ (again, saved) << "the state saved after the restore differs, round " << round << ":\n"
-                                 << describeState (again) << "\nwas\n" << describeState (saved);
+                                 << describeState (again) << "\nwas\n"
+                                 << describeState (saved);
     }
 }
 
@@ -567,7 +594,8 @@ TEST (LV2Manifest, ScalePointsAreEvenlySpacedPlainValuesAcrossTheRange)
             continue;
 
         ++parametersWithPoints;
-        const auto name = block.fromFirstOccurrenceOf ("rdfs:label \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        const auto name =
+            block.fromFirstOccurrenceOf ("rdfs:label \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
         const auto min = block.fromFirstOccurrenceOf ("lv2:minimum ", false, false).getDoubleValue();
         const auto max = block.fromFirstOccurrenceOf ("lv2:maximum ", false, false).getDoubleValue();
 
@@ -590,9 +618,10 @@ TEST (LV2Manifest, ScalePointsAreEvenlySpacedPlainValuesAcrossTheRange)
             EXPECT_EQ (max, 3.0) << name;
 
             juce::StringArray labels;
-            for (auto rest = block.fromFirstOccurrenceOf ("lv2:scalePoint", false, false); rest.contains ("rdfs:label \"");
-                 rest = rest.fromFirstOccurrenceOf ("rdfs:label \"", false, false))
-                labels.add (rest.fromFirstOccurrenceOf ("rdfs:label \"", false, false).upToFirstOccurrenceOf ("\"", false, false));
+            for (auto rest = block.fromFirstOccurrenceOf ("lv2:scalePoint", false, false);
+                 rest.contains ("rdfs:label \""); rest = rest.fromFirstOccurrenceOf ("rdfs:label \"", false, false))
+                labels.add (rest.fromFirstOccurrenceOf ("rdfs:label \"", false, false)
+                                .upToFirstOccurrenceOf ("\"", false, false));
 
             EXPECT_EQ (labels, juce::StringArray ({ "6 dB/oct", "12 dB/oct", "24 dB/oct", "48 dB/oct" })) << name;
         }

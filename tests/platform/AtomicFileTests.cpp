@@ -7,7 +7,10 @@ namespace talven
 {
 namespace
 {
-juce::MemoryBlock bytes (const char* text) { return { text, std::strlen (text) }; }
+juce::MemoryBlock bytes (const char* text)
+{
+    return { text, std::strlen (text) };
+}
 
 class AtomicFileTest : public ::testing::Test
 {

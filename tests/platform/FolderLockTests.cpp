@@ -67,7 +67,8 @@ TEST (FolderLock, anotherProcessWaitsABoundedTimeForTheLock)
 
     juce::ChildProcess holder;
     {
-        const talven::test::ScopedEnvironmentVariable role ("TALVEN_LOCK_HOLDER_FOLDER", folder.getFullPathName().toRawUTF8());
+        const talven::test::ScopedEnvironmentVariable role ("TALVEN_LOCK_HOLDER_FOLDER",
+                                                            folder.getFullPathName().toRawUTF8());
         const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
         ASSERT_TRUE (holder.start (juce::StringArray { self, "--gtest_filter=FolderLockHoldingProcess.*" }));
     }

@@ -11,8 +11,8 @@ struct FolderCase
 {
     const char* name;
     const char* configHome; // nullptr: unset
-    const char* home;       // nullptr: unset
-    const char* expected;   // nullptr: no folder
+    const char* home; // nullptr: unset
+    const char* expected; // nullptr: no folder
 };
 
 void setOrUnset (const char* variable, const char* value)

@@ -8,7 +8,11 @@ namespace talven
 // Without a display JUCE crashes when it opens a window: the Standalone asks first and says why.
 TEST (WindowSystem, NamesTheMissingDisplay)
 {
-    struct Case { std::optional<const char*> display; const char* expected; };
+    struct Case
+    {
+        std::optional<const char*> display;
+        const char* expected;
+    };
     const Case cases[] {
         { std::nullopt, "DISPLAY is not set" },
         { "", "DISPLAY is not set" },

@@ -14,14 +14,14 @@ using talven::test::ParameterValues;
 
 namespace
 {
-#if defined (__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
 constexpr bool sanitized = true;
-#elif defined (__has_feature)
- #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+#elif defined(__has_feature)
+#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool sanitized = true;
- #else
+#    else
 constexpr bool sanitized = false;
- #endif
+#    endif
 #else
 constexpr bool sanitized = false;
 #endif
@@ -70,8 +70,8 @@ std::vector<StabilityCase> lowCornerCases()
                 (isHighPass ? settings.highPassEnabled : settings.lowPassEnabled) = true;
                 (isHighPass ? settings.highPassSlope : settings.lowPassSlope) = slope;
                 (isHighPass ? settings.highPassFrequency : settings.lowPassFrequency) = corner;
-                cases.push_back ({ (isHighPass ? "high-pass " : "low-pass ") + std::to_string (6 << slope) + " dB/oct at "
-                                       + std::to_string ((int) corner) + " Hz",
+                cases.push_back ({ (isHighPass ? "high-pass " : "low-pass ") + std::to_string (6 << slope)
+                                       + " dB/oct at " + std::to_string ((int) corner) + " Hz",
                                    settings, 0.0f });
             }
         }
@@ -83,8 +83,8 @@ std::vector<StabilityCase> lowCornerCases()
         {
             auto settings = flat;
             settings.bands[0] = { 20.0f, gain, q, true };
-            cases.push_back ({ "band at 20 Hz, " + std::to_string ((int) gain) + " dB, Q " + std::to_string (q), settings,
-                               std::max (gain, 0.0f) });
+            cases.push_back ({ "band at 20 Hz, " + std::to_string ((int) gain) + " dB, Q " + std::to_string (q),
+                               settings, std::max (gain, 0.0f) });
         }
     }
 
@@ -176,7 +176,8 @@ TEST (EqEnginePrecision, LowCornerResponseMatchesAnIndependentReference)
             for (const auto frequency : probes)
             {
                 const auto measured = talven::test::measureSineGainDb (processor, sampleRate, frequency);
-                const auto where = parameters.front().first + " … at " + juce::String (frequency) + " Hz, rate " + juce::String (sampleRate);
+                const auto where = parameters.front().first + " … at " + juce::String (frequency) + " Hz, rate "
+                                   + juce::String (sampleRate);
                 EXPECT_NEAR (measured, reference.magnitudeDbAt (frequency), 0.05) << where;
                 EXPECT_NEAR (curve.magnitudeDbAt (frequency), measured, 0.01) << where;
             }
@@ -220,7 +221,11 @@ TEST (EqEnginePrecision, SelfNoiseUnderALowCornerStaysFarBelowTheSignal)
             for (int i = settled; i < length; ++i)
             {
                 const auto s = std::sin (step * i), co = std::cos (step * i), y = output[(size_t) i];
-                ss += s * s; cc += co * co; sc += s * co; ys += y * s; yc += y * co;
+                ss += s * s;
+                cc += co * co;
+                sc += s * co;
+                ys += y * s;
+                yc += y * co;
             }
 
             const auto determinant = ss * cc - sc * sc;
@@ -229,10 +234,12 @@ TEST (EqEnginePrecision, SelfNoiseUnderALowCornerStaysFarBelowTheSignal)
             std::vector<double> residual (output.size());
 
             for (int i = settled; i < length; ++i)
-                residual[(size_t) i] = output[(size_t) i] - sineWeight * std::sin (step * i) - cosineWeight * std::cos (step * i);
+                residual[(size_t) i] =
+                    output[(size_t) i] - sineWeight * std::sin (step * i) - cosineWeight * std::cos (step * i);
 
             const auto noiseDb = talven::test::rmsDbfs (residual, settled, length);
-            RecordProperty (std::string (c.name) + " at " + std::to_string ((int) sampleRate), juce::String (noiseDb, 1).toStdString());
+            RecordProperty (std::string (c.name) + " at " + std::to_string ((int) sampleRate),
+                            juce::String (noiseDb, 1).toStdString());
             EXPECT_LE (noiseDb, limitDb) << c.name << " at " << sampleRate << " Hz";
         }
     }

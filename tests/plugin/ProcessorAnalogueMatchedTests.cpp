@@ -14,7 +14,8 @@ using namespace talven::test;
 namespace
 {
 /** The processor's gain for sines across the band against the prototype, the choice on. */
-Deviation measuredDeviation (TalvenEQAudioProcessor& processor, double sampleRate, const std::function<double (double)>& prototypeDb)
+Deviation measuredDeviation (TalvenEQAudioProcessor& processor, double sampleRate,
+                             const std::function<double (double)>& prototypeDb)
 {
     analogMatched::setOn (processor.valueTreeState.state, true);
     Deviation deviation;
@@ -23,7 +24,8 @@ Deviation measuredDeviation (TalvenEQAudioProcessor& processor, double sampleRat
 
     for (const auto frequency : probes)
         if (frequency < 0.5 * sampleRate)
-            deviation.add (frequency, sampleRate, measureSineGainDb (processor, sampleRate, frequency), prototypeDb (frequency));
+            deviation.add (frequency, sampleRate, measureSineGainDb (processor, sampleRate, frequency),
+                           prototypeDb (frequency));
 
     return deviation;
 }
@@ -41,9 +43,11 @@ TEST (AnalogueMatched, CutsHeardThroughTheProcessorFollowTheirPrototypes)
                 continue;
 
             const juce::String prefix = c.isHighPass ? "hpf" : "lpf";
-            setParameters (processor, { { prefix + "_enable", 1.0f }, { prefix + "_slope", (float) c.slope },
-                                                      { prefix + "_freq", (float) c.corner } });
-            const auto deviation = measuredDeviation (processor, sampleRate, [&] (double f) { return analogueCutDb (c.isHighPass, c.slope, c.corner, f); });
+            setParameters (processor, { { prefix + "_enable", 1.0f },
+                                        { prefix + "_slope", (float) c.slope },
+                                        { prefix + "_freq", (float) c.corner } });
+            const auto deviation = measuredDeviation (
+                processor, sampleRate, [&] (double f) { return analogueCutDb (c.isHighPass, c.slope, c.corner, f); });
             expectWithin (deviation, limitsFor (c, sampleRate), describe (c, sampleRate) + " (measured)");
         }
     }
@@ -60,9 +64,11 @@ TEST (AnalogueMatched, BellsHeardThroughTheProcessorFollowTheirPrototypes)
             if (c.frequency < 1000.0 || std::abs (c.gainDb) < 10.0 || c.q == 0.7)
                 continue;
 
-            setParameters (processor, { { "band3_freq", (float) c.frequency }, { "band3_gain", (float) c.gainDb },
-                                                      { "band3_q", (float) c.q } });
-            const auto deviation = measuredDeviation (processor, sampleRate, [&] (double f) { return analogueBellDb (c.frequency, c.gainDb, c.q, f); });
+            setParameters (processor, { { "band3_freq", (float) c.frequency },
+                                        { "band3_gain", (float) c.gainDb },
+                                        { "band3_q", (float) c.q } });
+            const auto deviation = measuredDeviation (
+                processor, sampleRate, [&] (double f) { return analogueBellDb (c.frequency, c.gainDb, c.q, f); });
             expectWithin (deviation, limitsFor (c, sampleRate), describe (c, sampleRate) + " (measured)");
         }
     }
@@ -74,8 +80,7 @@ TEST (AnalogueMatched, SwitchingUnderALowAndAHighToneMakesNoClick)
     // tone within 50 ms, and the tone never peaks more than 0.5 dB above where it settles.
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256, changeAt = 49152, window = 2400, length = 120000, settled = 4800;
-    const auto meter = [] (bool isHighPass)
-    {
+    const auto meter = [] (bool isHighPass) {
         auto settings = defaultEqSettings();
         (isHighPass ? settings.highPassEnabled : settings.lowPassEnabled) = true;
         (isHighPass ? settings.highPassSlope : settings.lowPassSlope) = 3;
@@ -84,10 +89,18 @@ TEST (AnalogueMatched, SwitchingUnderALowAndAHighToneMakesNoClick)
     };
 
     TalvenEQAudioProcessor processor;
-    setParameters (processor, { { "band1_freq", 100.0f }, { "band1_gain", -6.0f }, { "band1_q", 2.0f },
-                                              { "band3_freq", 10000.0f }, { "band3_gain", 12.0f }, { "band3_q", 1.0f },
-                                              { "hpf_enable", 1.0f }, { "hpf_freq", 80.0f }, { "hpf_slope", 2.0f },
-                                              { "lpf_enable", 1.0f }, { "lpf_freq", 12000.0f }, { "lpf_slope", 3.0f } });
+    setParameters (processor, { { "band1_freq", 100.0f },
+                                { "band1_gain", -6.0f },
+                                { "band1_q", 2.0f },
+                                { "band3_freq", 10000.0f },
+                                { "band3_gain", 12.0f },
+                                { "band3_q", 1.0f },
+                                { "hpf_enable", 1.0f },
+                                { "hpf_freq", 80.0f },
+                                { "hpf_slope", 2.0f },
+                                { "lpf_enable", 1.0f },
+                                { "lpf_freq", 12000.0f },
+                                { "lpf_slope", 3.0f } });
 
     for (const auto toneFrequency : { 100.0, 10000.0 })
     {
@@ -96,8 +109,7 @@ TEST (AnalogueMatched, SwitchingUnderALowAndAHighToneMakesNoClick)
             analogMatched::setOn (processor.valueTreeState.state, ! on);
             processor.prepareToPlay (sampleRate, blockSize);
             const auto input = fadedInSine (toneFrequency, 0.25, sampleRate, length, 0.2);
-            auto output = renderThroughProcessor (processor, input, blockSize, [&] (int start)
-            {
+            auto output = renderThroughProcessor (processor, input, blockSize, [&] (int start) {
                 if (start == changeAt)
                     analogMatched::setOn (processor.valueTreeState.state, on);
             });
@@ -116,4 +128,3 @@ TEST (AnalogueMatched, SwitchingUnderALowAndAHighToneMakesNoClick)
     }
 }
 } // namespace talven
-

@@ -18,7 +18,8 @@ std::vector<float> binCentredSine (int numSamples)
     std::vector<float> samples ((size_t) numSamples);
 
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = (float) std::sin (juce::MathConstants<double>::twoPi * sineBin * (double) i / SpectrumAnalyser::fftSize);
+        samples[i] =
+            (float) std::sin (juce::MathConstants<double>::twoPi * sineBin * (double) i / SpectrumAnalyser::fftSize);
 
     return samples;
 }
@@ -64,8 +65,7 @@ TEST (AnalyserConcurrency, AudioThreadRunsWhileTheEditorReads)
     TalvenEQAudioProcessor processor;
     std::atomic<bool> done { false };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         juce::Random random (3);

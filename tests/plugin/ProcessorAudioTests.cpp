@@ -24,16 +24,21 @@ struct ResponseCase
 std::vector<ResponseCase> responseCases()
 {
     std::vector<ResponseCase> cases;
-    const struct { int band; float frequency; } bands[] { { 1, 150.0f }, { 2, 1000.0f }, { 3, 8000.0f } };
+    const struct
+    {
+        int band;
+        float frequency;
+    } bands[] { { 1, 150.0f }, { 2, 1000.0f }, { 3, 8000.0f } };
 
     for (const auto& band : bands)
         for (const auto gain : { 12.0f, -18.0f })
             for (const auto q : { 0.3f, 1.0f, 10.0f })
-                cases.push_back ({ "band " + juce::String (band.band) + " " + juce::String (gain) + " dB Q " + juce::String (q),
-                                   { { talven::bandParameterId (band.band, "_freq"), band.frequency },
-                                     { talven::bandParameterId (band.band, "_gain"), gain },
-                                     { talven::bandParameterId (band.band, "_q"), q } },
-                                   { band.frequency / 1.5, band.frequency, band.frequency * 1.5 } });
+                cases.push_back (
+                    { "band " + juce::String (band.band) + " " + juce::String (gain) + " dB Q " + juce::String (q),
+                      { { talven::bandParameterId (band.band, "_freq"), band.frequency },
+                        { talven::bandParameterId (band.band, "_gain"), gain },
+                        { talven::bandParameterId (band.band, "_q"), q } },
+                      { band.frequency / 1.5, band.frequency, band.frequency * 1.5 } });
 
     for (int slope = 0; slope < 4; ++slope)
     {
@@ -76,13 +81,15 @@ TEST_F (ProcessorAudio, SineGainMatchesTheDesignedResponse)
 
             for (const auto frequency : c.probes)
             {
-                const auto expected = talven::test::referenceResponseDb (processor.readSettings(), sampleRate, frequency);
+                const auto expected =
+                    talven::test::referenceResponseDb (processor.readSettings(), sampleRate, frequency);
 
                 if (expected < -60.0)
                     continue;
 
                 const auto measured = talven::test::measureSineGainDb (processor, sampleRate, frequency);
-                const auto where = c.name + " at " + juce::String (frequency) + " Hz, " + juce::String (sampleRate) + " Hz";
+                const auto where =
+                    c.name + " at " + juce::String (frequency) + " Hz, " + juce::String (sampleRate) + " Hz";
                 EXPECT_NEAR (measured, curve.magnitudeDbAt (frequency), 0.05) << where;
                 EXPECT_NEAR (measured, expected, 0.05) << where;
             }
@@ -172,10 +179,16 @@ TEST_F (ProcessorAudio, ZeroLengthBlockZeroesTheCellsAndPushesNothing)
 
 TEST_F (ProcessorAudio, OversizedAndOddBlocksFilterLikeSmallOnes)
 {
-    setParameters (processor, { { "band2_gain", 9.0f }, { "band2_q", 6.0f }, { "hpf_enable", 1.0f }, { "hpf_slope", 3.0f },
+    setParameters (processor, { { "band2_gain", 9.0f },
+                                { "band2_q", 6.0f },
+                                { "hpf_enable", 1.0f },
+                                { "hpf_slope", 3.0f },
                                 { "hpf_freq", 300.0f } });
     TalvenEQAudioProcessor other;
-    setParameters (other, { { "band2_gain", 9.0f }, { "band2_q", 6.0f }, { "hpf_enable", 1.0f }, { "hpf_slope", 3.0f },
+    setParameters (other, { { "band2_gain", 9.0f },
+                            { "band2_q", 6.0f },
+                            { "hpf_enable", 1.0f },
+                            { "hpf_slope", 3.0f },
                             { "hpf_freq", 300.0f } });
     processor.prepareToPlay (48000.0, 64);
     other.prepareToPlay (48000.0, 64);
@@ -219,12 +232,32 @@ TEST_F (ProcessorAudio, SecondPrepareAtAnotherRateRedesignsAndClearsStates)
 TEST_F (ProcessorAudio, ExtremeSettingsStayFinite)
 {
     const ParameterValues extremes[] {
-        { { "band1_freq", 20.0f }, { "band1_gain", 18.0f }, { "band1_q", 10.0f }, { "band2_freq", 20000.0f }, { "band2_gain", 18.0f },
-          { "band2_q", 10.0f }, { "band3_freq", 20.0f }, { "band3_gain", -18.0f }, { "band3_q", 0.3f }, { "output_gain", 24.0f } },
-        { { "hpf_enable", 1.0f }, { "hpf_freq", 1000.0f }, { "hpf_slope", 3.0f }, { "lpf_enable", 1.0f }, { "lpf_freq", 1000.0f },
-          { "lpf_slope", 3.0f }, { "output_gain", -24.0f } },
-        { { "hpf_enable", 1.0f }, { "hpf_freq", 20.0f }, { "hpf_slope", 3.0f }, { "lpf_enable", 1.0f }, { "lpf_freq", 22000.0f },
-          { "lpf_slope", 3.0f }, { "band2_freq", 20000.0f }, { "band2_q", 10.0f }, { "band2_gain", 18.0f } },
+        { { "band1_freq", 20.0f },
+          { "band1_gain", 18.0f },
+          { "band1_q", 10.0f },
+          { "band2_freq", 20000.0f },
+          { "band2_gain", 18.0f },
+          { "band2_q", 10.0f },
+          { "band3_freq", 20.0f },
+          { "band3_gain", -18.0f },
+          { "band3_q", 0.3f },
+          { "output_gain", 24.0f } },
+        { { "hpf_enable", 1.0f },
+          { "hpf_freq", 1000.0f },
+          { "hpf_slope", 3.0f },
+          { "lpf_enable", 1.0f },
+          { "lpf_freq", 1000.0f },
+          { "lpf_slope", 3.0f },
+          { "output_gain", -24.0f } },
+        { { "hpf_enable", 1.0f },
+          { "hpf_freq", 20.0f },
+          { "hpf_slope", 3.0f },
+          { "lpf_enable", 1.0f },
+          { "lpf_freq", 22000.0f },
+          { "lpf_slope", 3.0f },
+          { "band2_freq", 20000.0f },
+          { "band2_q", 10.0f },
+          { "band2_gain", 18.0f } },
     };
 
     for (const auto& parameters : extremes)
@@ -243,14 +276,16 @@ TEST_F (ProcessorAudio, ExtremeSettingsStayFinite)
 
                 // Now and then a host sends a sample that is not a number.
                 if (block % 50 == 7)
-                    buffer.setSample (block % 2, 100, block % 100 == 7 ? std::numeric_limits<float>::quiet_NaN()
-                                                                       : -std::numeric_limits<float>::infinity());
+                    buffer.setSample (block % 2, 100,
+                                      block % 100 == 7 ? std::numeric_limits<float>::quiet_NaN()
+                                                       : -std::numeric_limits<float>::infinity());
 
                 process (buffer);
 
                 for (int channel = 0; channel < 2; ++channel)
                 {
-                    ASSERT_TRUE (std::isfinite (processor.getLevel (false, channel)) && std::isfinite (processor.getLevel (true, channel)));
+                    ASSERT_TRUE (std::isfinite (processor.getLevel (false, channel))
+                                 && std::isfinite (processor.getLevel (true, channel)));
 
                     for (int i = 0; i < 512; ++i)
                         ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << sampleRate;

@@ -83,7 +83,11 @@ double measureSineGainDb (TalvenEQAudioProcessor& processor, double sampleRate, 
             const auto s = std::sin (step * (start + i));
             const auto c = std::cos (step * (start + i));
             const auto y = (double) buffer.getSample (0, i);
-            ss += s * s; cc += c * c; sc += s * c; ys += y * s; yc += y * c;
+            ss += s * s;
+            cc += c * c;
+            sc += s * c;
+            ys += y * s;
+            yc += y * c;
         }
     }
 

@@ -87,9 +87,12 @@ TEST_F (HostContract, AcceptsMatchingMonoOrStereoOnly)
 {
     using Set = juce::AudioChannelSet;
     const std::tuple<Set, Set, bool> cases[] {
-        { Set::stereo(), Set::stereo(), true },      { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), false },       { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false }, { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
     };
 
     for (const auto& [input, output, accepted] : cases)
@@ -97,7 +100,8 @@ TEST_F (HostContract, AcceptsMatchingMonoOrStereoOnly)
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (input);
         layout.outputBuses.add (output);
-        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), accepted) << input.getDescription() << " -> " << output.getDescription();
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), accepted)
+            << input.getDescription() << " -> " << output.getDescription();
     }
 }
 
@@ -112,7 +116,8 @@ TEST_F (FactoryPrograms, FreshInstanceIsOnDefault)
 
 TEST_F (FactoryPrograms, NamesInProgramOrderAndOutOfRangeIsEmpty)
 {
-    const char* names[] { "Default", "Vocal", "Warm", "Bright", "Presence", "De-Mud", "Bass Tighten", "Low Cut", "High Tame", "Master Glue" };
+    const char* names[] { "Default", "Vocal",        "Warm",    "Bright",    "Presence",
+                          "De-Mud",  "Bass Tighten", "Low Cut", "High Tame", "Master Glue" };
 
     for (int i = 0; i < 10; ++i)
     {
@@ -141,11 +146,10 @@ TEST_F (FactoryPrograms, VocalThenHighTameSetEveryCutFilterField)
 {
     processor.setCurrentProgram (1);
     const std::pair<const char*, float> vocal[] {
-        { "hpf_enable", 1.0f }, { "hpf_freq", 100.0f }, { "hpf_slope", 2.0f },
-        { "band1_freq", 200.0f }, { "band1_gain", -1.5f }, { "band1_q", 1.0f },
-        { "band2_freq", 1000.0f }, { "band2_gain", 0.0f }, { "band2_q", 1.0f },
-        { "band3_freq", 5000.0f }, { "band3_gain", 2.0f }, { "band3_q", 0.9f },
-        { "lpf_enable", 0.0f }, { "lpf_freq", 22000.0f }, { "output_gain", 0.0f },
+        { "hpf_enable", 1.0f },  { "hpf_freq", 100.0f },    { "hpf_slope", 2.0f },     { "band1_freq", 200.0f },
+        { "band1_gain", -1.5f }, { "band1_q", 1.0f },       { "band2_freq", 1000.0f }, { "band2_gain", 0.0f },
+        { "band2_q", 1.0f },     { "band3_freq", 5000.0f }, { "band3_gain", 2.0f },    { "band3_q", 0.9f },
+        { "lpf_enable", 0.0f },  { "lpf_freq", 22000.0f },  { "output_gain", 0.0f },
     };
 
     for (const auto& [id, expected] : vocal)
@@ -153,7 +157,7 @@ TEST_F (FactoryPrograms, VocalThenHighTameSetEveryCutFilterField)
 
     processor.setCurrentProgram (8);
     const std::pair<const char*, float> highTame[] {
-        { "hpf_enable", 0.0f }, { "hpf_freq", 20.0f }, { "hpf_slope", 1.0f },
+        { "hpf_enable", 0.0f }, { "hpf_freq", 20.0f },    { "hpf_slope", 1.0f },
         { "lpf_enable", 1.0f }, { "lpf_freq", 12000.0f }, { "lpf_slope", 2.0f },
     };
 
@@ -272,7 +276,8 @@ TEST_F (PresetUndo, AHostThreadProgramChangeIsAStepOfItsOwn)
 
     std::thread hostThread ([this] { processor.setCurrentProgram (3); });
     hostThread.join();
-    ASSERT_TRUE (talven::test::pumpMessagesUntil ([this] { return selection().program == 3 && treeValue ("band3_gain") == 2.5f; }));
+    ASSERT_TRUE (talven::test::pumpMessagesUntil (
+        [this] { return selection().program == 3 && treeValue ("band3_gain") == 2.5f; }));
 
     ASSERT_TRUE (processor.undoManager.undo());
     EXPECT_FLOAT_EQ (value ("band1_gain"), 4.0f) << "the user's edit survives undoing the program change";
@@ -289,7 +294,7 @@ TEST_F (FactoryPrograms, ARestoreDropsAProgramChangeStillQueued)
     hostThread.join();
 
     juce::MemoryBlock session;
-    TalvenEQAudioProcessor ().getStateInformation (session);
+    TalvenEQAudioProcessor().getStateInformation (session);
     processor.setStateInformation (session.getData(), (int) session.getSize());
     talven::test::pumpMessages (50);
 
@@ -302,15 +307,18 @@ TEST_F (HostContract, TheIdentifiersSavedSessionsReferToArePinned)
     // Hosts find a saved instance by the VST3 class ID, which the framework's wrapper builds from these
     // two codes (with JUCE_VST3_CAN_REPLACE_VST2 off); a change would orphan every saved session.
     EXPECT_EQ (JucePlugin_ManufacturerCode, 0x4f727678); // 'Orvx'
-    EXPECT_EQ (JucePlugin_PluginCode, 0x546c7666);       // 'Tlvf'
+    EXPECT_EQ (JucePlugin_PluginCode, 0x546c7666); // 'Tlvf'
     EXPECT_EQ (JUCE_VST3_CAN_REPLACE_VST2, 0);
 
-    const auto classId = [] (juce::uint32 first, juce::uint32 second)
-    {
+    const auto classId = [] (juce::uint32 first, juce::uint32 second) {
         return juce::String::toHexString ((juce::int64) first).paddedLeft ('0', 8).toUpperCase()
-             + juce::String::toHexString ((juce::int64) second).paddedLeft ('0', 8).toUpperCase()
-             + juce::String::toHexString ((juce::int64) (juce::uint32) JucePlugin_ManufacturerCode).paddedLeft ('0', 8).toUpperCase()
-             + juce::String::toHexString ((juce::int64) (juce::uint32) JucePlugin_PluginCode).paddedLeft ('0', 8).toUpperCase();
+               + juce::String::toHexString ((juce::int64) second).paddedLeft ('0', 8).toUpperCase()
+               + juce::String::toHexString ((juce::int64) (juce::uint32) JucePlugin_ManufacturerCode)
+                     .paddedLeft ('0', 8)
+                     .toUpperCase()
+               + juce::String::toHexString ((juce::int64) (juce::uint32) JucePlugin_PluginCode)
+                     .paddedLeft ('0', 8)
+                     .toUpperCase();
     };
 
     EXPECT_EQ (classId (0xABCDEF01, 0x9182FAEB), "ABCDEF019182FAEB4F727678546C7666") << "component";

@@ -87,8 +87,7 @@ TEST (SessionConcurrency, HostThreadSavesRestoresAndProgramChangesWhileTheUserWo
     ASSERT_TRUE (processor.presetStore.savePreset ("Mine"));
     std::atomic<bool> hostDone { false };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         juce::MemoryBlock saved;
 
         for (int i = 0; i < 150; ++i)
@@ -117,11 +116,21 @@ TEST (SessionConcurrency, HostThreadSavesRestoresAndProgramChangesWhileTheUserWo
     {
         switch (step % 6)
         {
-            case 0:  processor.undo(); break;
-            case 1:  processor.abCompare.toggle(); break;
-            case 2:  processor.loadUserPreset ("Mine"); break;
-            case 3:  processor.loadFactoryPreset (random.nextInt (10)); break;
-            case 4:  processor.redo(); break;
+            case 0:
+                processor.undo();
+                break;
+            case 1:
+                processor.abCompare.toggle();
+                break;
+            case 2:
+                processor.loadUserPreset ("Mine");
+                break;
+            case 3:
+                processor.loadFactoryPreset (random.nextInt (10));
+                break;
+            case 4:
+                processor.redo();
+                break;
             default:
             {
                 auto* parameter = processor.valueTreeState.getParameter ("band3_gain");

@@ -68,7 +68,10 @@ protected:
         return blob;
     }
 
-    void restore (const juce::MemoryBlock& blob) { processor->setStateInformation (blob.getData(), (int) blob.getSize()); }
+    void restore (const juce::MemoryBlock& blob)
+    {
+        processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    }
 
     PresetSelection selection() const { return readPresetSelection (processor->valueTreeState.state); }
 
@@ -123,7 +126,14 @@ TEST_F (SessionStateTest, aSavedSessionComesBackWholeInAFreshInstance)
 
 TEST_F (SessionStateTest, theProgramFollowsTheSelectionOrTheSavedProgram)
 {
-    struct Case { const char* name; const char* program; const char* selection; int expected; PresetSelection selected; };
+    struct Case
+    {
+        const char* name;
+        const char* program;
+        const char* selection;
+        int expected;
+        PresetSelection selected;
+    };
     const Case cases[] {
         { "user preset keeps the saved program", "4", R"(presetProgram="-1" presetUser="Mine")", 4, { -1, "Mine" } },
         { "a program above ours becomes the last", "42", R"(presetProgram="-1" presetUser="Mine")", 9, { -1, "Mine" } },
@@ -139,9 +149,10 @@ TEST_F (SessionStateTest, theProgramFollowsTheSelectionOrTheSavedProgram)
 
     for (const auto& c : cases)
     {
-        const auto program = c.program == nullptr ? juce::String() : juce::String (" currentProgram=\"") + c.program + "\"";
-        restore (blobOf ("<TalvenState" + program + " abSlot=\"0\">"
-                         + "<PARAMETERS " + c.selection + "/><ABInactive/></TalvenState>"));
+        const auto program =
+            c.program == nullptr ? juce::String() : juce::String (" currentProgram=\"") + c.program + "\"";
+        restore (blobOf ("<TalvenState" + program + " abSlot=\"0\">" + "<PARAMETERS " + c.selection
+                         + "/><ABInactive/></TalvenState>"));
         EXPECT_EQ (processor->getCurrentProgram(), c.expected) << c.name;
         EXPECT_EQ (selection(), c.selected) << c.name;
         EXPECT_TRUE (processor->valueTreeState.state.hasProperty ("presetProgram")) << c.name;
@@ -160,8 +171,9 @@ TEST_F (SessionStateTest, aStoredSlotNamingAPresetWeDoNotHaveBringsBackNoKnownPr
 
 TEST_F (SessionStateTest, aSessionTextWithAByteOrderMarkIsRead)
 {
-    const std::string text = "\xef\xbb\xbf<TalvenState currentProgram=\"2\" abSlot=\"1\"><PARAMETERS presetProgram=\"2\">"
-                             "<PARAM id=\"band1_gain\" value=\"3.0\"/></PARAMETERS><ABInactive/></TalvenState>";
+    const std::string text =
+        "\xef\xbb\xbf<TalvenState currentProgram=\"2\" abSlot=\"1\"><PARAMETERS presetProgram=\"2\">"
+        "<PARAM id=\"band1_gain\" value=\"3.0\"/></PARAMETERS><ABInactive/></TalvenState>";
     restore (rawBlob (0x21324356, (juce::int32) text.size(), text));
 
     EXPECT_EQ (processor->getCurrentProgram(), 2);
@@ -197,8 +209,10 @@ TEST_F (SessionStateTest, partialSessionsKeepWhatTheyDoNotMention)
     EXPECT_TRUE (processor->abCompare.getInactiveState().isEquivalentTo (processor->abCompare.captureCurrentState()));
     EXPECT_EQ (readPresetSelection (processor->abCompare.getInactiveState()).program, 0);
 
-    restore (blobOf (R"(<TalvenState><ABInactive><PARAMETERS><PARAM id="band1_q" value="2"/></PARAMETERS></ABInactive></TalvenState>)"));
-    EXPECT_EQ (readPresetSelection (processor->abCompare.getInactiveState()), PresetSelection {}) << "stored slot without a selection";
+    restore (blobOf (
+        R"(<TalvenState><ABInactive><PARAMETERS><PARAM id="band1_q" value="2"/></PARAMETERS></ABInactive></TalvenState>)"));
+    EXPECT_EQ (readPresetSelection (processor->abCompare.getInactiveState()), PresetSelection {})
+        << "stored slot without a selection";
 }
 
 TEST_F (SessionStateTest, outOfRangeAndNonNumericValuesAreMadeLegal)
@@ -208,10 +222,12 @@ TEST_F (SessionStateTest, outOfRangeAndNonNumericValuesAreMadeLegal)
         <PARAM id="hpf_slope" value="-3"/><PARAM id="band2_q" value="abc"/><PARAM id="unknown" value="9"/>
       </PARAMETERS></TalvenState>)"));
 
-    EXPECT_FLOAT_EQ (valueOf (*processor, "band1_freq"), processor->valueTreeState.getParameter ("band1_freq")->getNormalisableRange().end);
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band1_freq"),
+                     processor->valueTreeState.getParameter ("band1_freq")->getNormalisableRange().end);
     EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), 0.0f);
     EXPECT_FLOAT_EQ (valueOf (*processor, "hpf_slope"), 0.0f);
-    EXPECT_FLOAT_EQ (valueOf (*processor, "band2_q"), processor->valueTreeState.getParameter ("band2_q")->getNormalisableRange().start);
+    EXPECT_FLOAT_EQ (valueOf (*processor, "band2_q"),
+                     processor->valueTreeState.getParameter ("band2_q")->getNormalisableRange().start);
 }
 
 TEST_F (SessionStateTest, malformedBlobsChangeNothingAndTellTheHostNothing)
@@ -224,7 +240,11 @@ TEST_F (SessionStateTest, malformedBlobsChangeNothingAndTellTheHostNothing)
     const std::string text (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9);
     const auto half = text.substr (0, text.size() / 2);
 
-    struct Case { const char* name; juce::MemoryBlock blob; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+    };
     const Case cases[] {
         { "empty", {} },
         { "header only", rawBlob (0x21324356, 10, "") },
@@ -237,10 +257,17 @@ TEST_F (SessionStateTest, malformedBlobsChangeNothingAndTellTheHostNothing)
         { "garbage", rawBlob (0x21324356, 16, "\x01\x02garbage\xff\xfe\x80!!!!") },
         { "invalid UTF-8", rawBlob (0x21324356, 30, "<TalvenState a=\"\xc3\x28\"/>") },
         { "unknown root", blobOf ("<Other currentProgram=\"5\"/>") },
-        { "instruction inside an element", rawBlob (0x21324356, 60, "<TalvenState currentProgram=\"5\"><?x?> text</TalvenState>") },
+        { "instruction inside an element",
+          rawBlob (0x21324356, 60, "<TalvenState currentProgram=\"5\"><?x?> text</TalvenState>") },
         { "unquoted value", rawBlob (0x21324356, 60, "<TalvenState currentProgram=5><PARAMETERS/></TalvenState>") },
         { "invalid name", rawBlob (0x21324356, 60, "<TalvenState currentProgram=\"5\"><1x/></TalvenState>") },
-        { "deep nesting", rawBlob (0x21324356, 300000, [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<a>"; return s; }()) },
+        { "deep nesting", rawBlob (0x21324356, 300000,
+                                   [] {
+                                       std::string s;
+                                       for (int i = 0; i < 100000; ++i)
+                                           s += "<a>";
+                                       return s;
+                                   }()) },
     };
 
     const auto before = processor->valueTreeState.copyState();
@@ -269,10 +296,9 @@ TEST_F (SessionStateTest, statesBeyondTheLimitsAreIgnoredWhole)
     setValue (*processor, "band3_gain", 2.0f);
     const auto before = save (*processor);
 
-    const auto session = [] (const juce::String& attributes, const juce::String& content)
-    {
+    const auto session = [] (const juce::String& attributes, const juce::String& content) {
         return "<TalvenState currentProgram=\"4\"><PARAMETERS" + attributes + "><PARAM id=\"band3_gain\" value=\"-6\"/>"
-             + content + "</PARAMETERS></TalvenState>";
+               + content + "</PARAMETERS></TalvenState>";
     };
 
     juce::String wide;
@@ -280,7 +306,8 @@ TEST_F (SessionStateTest, statesBeyondTheLimitsAreIgnoredWhole)
         wide << " a" << i << "=\"1\"";
 
     const auto padding = juce::String::repeatedString (" ", maxStateTextBytes);
-    const auto justFits = session ({}, juce::String::repeatedString (" ", maxStateTextBytes - session ({}, {}).length()));
+    const auto justFits =
+        session ({}, juce::String::repeatedString (" ", maxStateTextBytes - session ({}, {}).length()));
 
     for (const auto& text : { session (wide, {}), session ({}, padding) })
     {
@@ -296,7 +323,8 @@ TEST_F (SessionStateTest, aSavedStateAlwaysReadsBackEvenWhenUnknownContentGrowsO
 {
     // Read as 40 KB; written with every ">" escaped it would be four times that, beyond what a restore reads.
     const auto text = R"(<TalvenState currentProgram="3"><PARAMETERS presetProgram="3"><Extra note=")"
-                    + juce::String::repeatedString (">", 40000) + R"("/><PARAM id="band1_gain" value="-5"/></PARAMETERS></TalvenState>)";
+                      + juce::String::repeatedString (">", 40000)
+                      + R"("/><PARAM id="band1_gain" value="-5"/></PARAMETERS></TalvenState>)";
     restore (rawBlob (0x21324356, (juce::int32) text.length(), text.toStdString()));
     ASSERT_FLOAT_EQ (valueOf (*processor, "band1_gain"), -5.0f);
 
@@ -330,8 +358,9 @@ TEST_F (SessionStateTest, aRestoreLeavesNothingToUndo)
 TEST_F (SessionStateTest, valuesAParameterCannotHoldExactlyAreSavedBackAsRestored)
 {
     // 915.975341796875 Hz passes through the skewed range as 915.97509765625 Hz.
-    const auto text = juce::String (R"(<TalvenState currentProgram="0" abSlot="0"><PARAMETERS presetUser="" presetProgram="0">)")
-                    + R"(<PARAM id="band2_freq" value="915.975341796875"/></PARAMETERS><ABInactive/></TalvenState>)";
+    const auto text =
+        juce::String (R"(<TalvenState currentProgram="0" abSlot="0"><PARAMETERS presetUser="" presetProgram="0">)")
+        + R"(<PARAM id="band2_freq" value="915.975341796875"/></PARAMETERS><ABInactive/></TalvenState>)";
     restore (blobOf (text));
 
     const auto saved = save (*processor);
@@ -340,17 +369,18 @@ TEST_F (SessionStateTest, valuesAParameterCannotHoldExactlyAreSavedBackAsRestore
 
     setValue (*processor, "band2_freq", 2000.0f);
     const auto live = juce::String (static_cast<const char*> (save (*processor).getData()) + 8)
-                          .fromFirstOccurrenceOf ("band2_freq", false, false).upToFirstOccurrenceOf ("/>", false, false);
+                          .fromFirstOccurrenceOf ("band2_freq", false, false)
+                          .upToFirstOccurrenceOf ("/>", false, false);
     EXPECT_FALSE (live.contains ("915.97")) << "a moved parameter saves its new value: " << live;
 }
 
 TEST_F (SessionStateTest, unknownContentOfASessionIsKeptOnceNotCopiedIntoTheOtherSlotOrAPreset)
 {
-    restore (blobOf (R"(<TalvenState currentProgram="0" abSlot="0"><PARAMETERS presetProgram="0" laterSetting="7"><Extra note="later version"/>)"
-                     R"(<PARAM id="band1_gain" value="2.0"/></PARAMETERS></TalvenState>)"));
+    restore (blobOf (
+        R"(<TalvenState currentProgram="0" abSlot="0"><PARAMETERS presetProgram="0" laterSetting="7"><Extra note="later version"/>)"
+        R"(<PARAM id="band1_gain" value="2.0"/></PARAMETERS></TalvenState>)"));
 
-    const auto once = [] (const juce::MemoryBlock& blob)
-    {
+    const auto once = [] (const juce::MemoryBlock& blob) {
         const juce::String text (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
 
         for (const auto* unknown : { "<Extra", "laterSetting=" })
@@ -414,10 +444,10 @@ TEST_F (SessionStateTest, aPinnedSessionLoadsToKnownValuesAndIsSavedBackUnchange
     restore (blob);
 
     const std::pair<const char*, float> live[] {
-        { "analyzer_enable", 0.0f }, { "band1_freq", 20.0f }, { "band1_gain", -4.5f }, { "band1_q", 0.5f },
-        { "band2_enable", 0.0f }, { "band2_gain", 6.0f }, { "band2_q", 2.0f }, { "band3_freq", 20000.0f },
-        { "band3_gain", 2.5f }, { "band3_q", 2.0f }, { "hpf_enable", 1.0f }, { "hpf_slope", 3.0f },
-        { "lpf_enable", 1.0f }, { "lpf_slope", 0.0f }, { "output_gain", -1.5f },
+        { "analyzer_enable", 0.0f }, { "band1_freq", 20.0f }, { "band1_gain", -4.5f },  { "band1_q", 0.5f },
+        { "band2_enable", 0.0f },    { "band2_gain", 6.0f },  { "band2_q", 2.0f },      { "band3_freq", 20000.0f },
+        { "band3_gain", 2.5f },      { "band3_q", 2.0f },     { "hpf_enable", 1.0f },   { "hpf_slope", 3.0f },
+        { "lpf_enable", 1.0f },      { "lpf_slope", 0.0f },   { "output_gain", -1.5f },
     };
     for (const auto& [id, expected] : live)
         EXPECT_NEAR (valueOf (*processor, id), expected, 1.0e-3f) << id;
@@ -429,7 +459,8 @@ TEST_F (SessionStateTest, aPinnedSessionLoadsToKnownValuesAndIsSavedBackUnchange
     EXPECT_EQ (processor->valueTreeState.state["updateDismissed"].toString(), "1.0.5");
 
     const auto saved = save (*processor);
-    EXPECT_EQ (std::string (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9), std::string (pinnedSession))
+    EXPECT_EQ (std::string (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9),
+               std::string (pinnedSession))
         << "saved back byte for byte";
 
     processor->abCompare.toggle();

@@ -15,10 +15,10 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-constexpr int changeAt = 49152;            // about a second in, on a boundary of every block size used here
-constexpr int windowAfter = 2400;          // 50 ms
+constexpr int changeAt = 49152; // about a second in, on a boundary of every block size used here
+constexpr int windowAfter = 2400; // 50 ms
 constexpr int totalLength = 120000;
-constexpr int settledStretch = 4800;       // 100 ms
+constexpr int settledStretch = 4800; // 100 ms
 
 std::string describe (const ParameterValues& values)
 {
@@ -37,8 +37,7 @@ protected:
     std::vector<double> renderAroundChange (const std::function<void()>& change, const std::vector<double>& input)
     {
         processor.prepareToPlay (sampleRate, blockSize);
-        return talven::test::renderThroughProcessor (processor, input, blockSize, [&] (int start)
-        {
+        return talven::test::renderThroughProcessor (processor, input, blockSize, [&] (int start) {
             if (start == changeAt)
                 change();
         });
@@ -64,12 +63,13 @@ protected:
     static std::vector<double> steadySine (int samplesPerPeriod)
     {
         const auto shift = (samplesPerPeriod / 4 - changeAt % samplesPerPeriod + samplesPerPeriod) % samplesPerPeriod;
-        auto longer = talven::test::fadedInSine (sampleRate / samplesPerPeriod, 0.25, sampleRate, totalLength + shift, 0.2);
+        auto longer =
+            talven::test::fadedInSine (sampleRate / samplesPerPeriod, 0.25, sampleRate, totalLength + shift, 0.2);
         return { longer.begin() + shift, longer.end() };
     }
 
     TalvenEQAudioProcessor processor;
-    const std::vector<double> sine = steadySine (480);  // 100 Hz
+    const std::vector<double> sine = steadySine (480); // 100 Hz
 };
 } // namespace
 
@@ -81,8 +81,7 @@ TEST_F (Transitions, SwitchesAndSlopeChangesUnderASteadySineMakeNoClick)
     };
 
     const ParameterValues bell { { "band2_freq", 100.0f }, { "band2_gain", 12.0f }, { "band2_q", 2.0f } };
-    const auto with = [] (ParameterValues values, const ParameterValues& more)
-    {
+    const auto with = [] (ParameterValues values, const ParameterValues& more) {
         values.insert (values.end(), more.begin(), more.end());
         return values;
     };
@@ -92,13 +91,20 @@ TEST_F (Transitions, SwitchesAndSlopeChangesUnderASteadySineMakeNoClick)
         { with (bell, { { "band2_enable", 1.0f } }), with (bell, { { "band2_enable", 0.0f } }) },
         { { { "band1_freq", 1000.0f }, { "band1_gain", -18.0f }, { "band1_q", 10.0f }, { "band1_enable", 0.0f } },
           { { "band1_freq", 1000.0f }, { "band1_gain", -18.0f }, { "band1_q", 10.0f }, { "band1_enable", 1.0f } } },
-        { { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f } }, { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f }, { "hpf_enable", 1.0f } } },
-        { { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f }, { "hpf_enable", 1.0f } }, { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f } } },
-        { { { "lpf_freq", 150.0f }, { "lpf_slope", 3.0f }, { "lpf_enable", 1.0f } }, { { "lpf_freq", 150.0f }, { "lpf_slope", 3.0f } } },
-        { { { "lpf_freq", 150.0f }, { "lpf_slope", 3.0f } }, { { "lpf_freq", 150.0f }, { "lpf_slope", 3.0f }, { "lpf_enable", 1.0f } } },
-        { { { "hpf_freq", 100.0f }, { "hpf_slope", 1.0f }, { "hpf_enable", 1.0f } }, { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f }, { "hpf_enable", 1.0f } } },
-        { { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f }, { "hpf_enable", 1.0f } }, { { "hpf_freq", 100.0f }, { "hpf_slope", 0.0f }, { "hpf_enable", 1.0f } } },
-        { { { "lpf_freq", 300.0f }, { "lpf_slope", 0.0f }, { "lpf_enable", 1.0f } }, { { "lpf_freq", 300.0f }, { "lpf_slope", 2.0f }, { "lpf_enable", 1.0f } } },
+        { { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f } },
+          { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f }, { "hpf_enable", 1.0f } } },
+        { { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f }, { "hpf_enable", 1.0f } },
+          { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f } } },
+        { { { "lpf_freq", 150.0f }, { "lpf_slope", 3.0f }, { "lpf_enable", 1.0f } },
+          { { "lpf_freq", 150.0f }, { "lpf_slope", 3.0f } } },
+        { { { "lpf_freq", 150.0f }, { "lpf_slope", 3.0f } },
+          { { "lpf_freq", 150.0f }, { "lpf_slope", 3.0f }, { "lpf_enable", 1.0f } } },
+        { { { "hpf_freq", 100.0f }, { "hpf_slope", 1.0f }, { "hpf_enable", 1.0f } },
+          { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f }, { "hpf_enable", 1.0f } } },
+        { { { "hpf_freq", 100.0f }, { "hpf_slope", 3.0f }, { "hpf_enable", 1.0f } },
+          { { "hpf_freq", 100.0f }, { "hpf_slope", 0.0f }, { "hpf_enable", 1.0f } } },
+        { { { "lpf_freq", 300.0f }, { "lpf_slope", 0.0f }, { "lpf_enable", 1.0f } },
+          { { "lpf_freq", 300.0f }, { "lpf_slope", 2.0f }, { "lpf_enable", 1.0f } } },
     };
 
     for (const auto& c : cases)
@@ -127,7 +133,8 @@ TEST_F (Transitions, PresetAndSlotLoadsMakeNoClick)
     {
         processor.setCurrentProgram (from);
         const auto output = renderAroundChange ([&, to = to] { processor.setCurrentProgram (to); }, sine);
-        expectNoClick (output, "preset " + presets[(size_t) from].name.toStdString() + " -> " + presets[(size_t) to].name.toStdString());
+        expectNoClick (output, "preset " + presets[(size_t) from].name.toStdString() + " -> "
+                                   + presets[(size_t) to].name.toStdString());
     }
 
     // The stored slot holds "Bass Tighten"; "Vocal" is live until the slots are swapped.
@@ -157,8 +164,7 @@ TEST_F (Transitions, BandSwitchedOnAfterSilenceStaysSilent)
     {
         talven::test::setParameters (processor, band);
         processor.prepareToPlay (sampleRate, blockSize);
-        const auto output = talven::test::renderThroughProcessor (processor, input, blockSize, [&] (int start)
-        {
+        const auto output = talven::test::renderThroughProcessor (processor, input, blockSize, [&] (int start) {
             if (start == switchOff || start == switchOn)
                 talven::test::setParameter (processor, "band2_enable", start == switchOn ? 1.0f : 0.0f);
         });
@@ -173,8 +179,7 @@ TEST_F (Transitions, GainMovesGlideInsteadOfStepping)
 {
     // The same moves as one step in the gain, modelled in double precision: a bell's coefficients jumping with
     // their states kept, and the output gain jumping. The glides must put 30 dB less energy above 1 kHz there.
-    const auto bellStep = [&]
-    {
+    const auto bellStep = [&] {
         using Design = juce::dsp::IIR::ArrayCoefficients<double>;
         const auto flat = Design::makePeakFilter (sampleRate, 100.0, 1.0, 1.0);
         const auto boosted = Design::makePeakFilter (sampleRate, 100.0, 1.0, juce::Decibels::decibelsToGain (12.0));
@@ -208,12 +213,14 @@ TEST_F (Transitions, GainMovesGlideInsteadOfStepping)
     };
 
     const Move moves[] {
-        { "bell 0 -> +12 dB", { { "band2_freq", 100.0f }, { "band2_q", 1.0f } }, { { "band2_freq", 100.0f }, { "band2_q", 1.0f }, { "band2_gain", 12.0f } }, bellStep },
+        { "bell 0 -> +12 dB",
+          { { "band2_freq", 100.0f }, { "band2_q", 1.0f } },
+          { { "band2_freq", 100.0f }, { "band2_q", 1.0f }, { "band2_gain", 12.0f } },
+          bellStep },
         { "output -24 -> 0 dB", { { "output_gain", -24.0f } }, { { "output_gain", 0.0f } }, gainStep },
     };
 
-    const auto energyAbove1k = [] (const std::vector<double>& output)
-    {
+    const auto energyAbove1k = [] (const std::vector<double>& output) {
         return rmsDbfs (talven::test::contentAbove (output, 1000.0, sampleRate), changeAt - 48, changeAt + windowAfter);
     };
 
@@ -225,8 +232,7 @@ TEST_F (Transitions, GainMovesGlideInsteadOfStepping)
         {
             talven::test::setParameters (processor, move.before);
             processor.prepareToPlay (sampleRate, hostBlock);
-            const auto output = talven::test::renderThroughProcessor (processor, sine, hostBlock, [&] (int start)
-            {
+            const auto output = talven::test::renderThroughProcessor (processor, sine, hostBlock, [&] (int start) {
                 if (start == changeAt)
                     talven::test::setParameters (processor, move.after);
             });

@@ -140,7 +140,8 @@ TEST_F (ABCompareTest, aStoredSlotWithStrangeEntriesOnlyChangesKnownParameters)
     auto slot = live();
     slot.getChildWithProperty ("id", "band1_gain").setProperty ("value", 1.0e9, nullptr);
     slot.removeChild (slot.getChildWithProperty ("id", "band3_q"), nullptr);
-    slot.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "unknown", nullptr).setProperty ("value", 3, nullptr), nullptr);
+    slot.appendChild (
+        juce::ValueTree ("PARAM").setProperty ("id", "unknown", nullptr).setProperty ("value", 3, nullptr), nullptr);
     edit ("band3_q", 4.0f);
 
     ab().applySlotState (slot);
@@ -156,7 +157,9 @@ TEST_F (ABCompareTest, anEditJustBeforeACopyKeepsItsOwnUndoStep)
     ab().copyCurrentToOther();
 
     // The message loop runs, as it does after a click: the value-tree state catches up with the edit.
-    const auto treeGain = [this] { return (float) talven::findParamChild (processor->valueTreeState.state, "band1_gain")["value"]; };
+    const auto treeGain = [this] {
+        return (float) talven::findParamChild (processor->valueTreeState.state, "band1_gain")["value"];
+    };
     ASSERT_TRUE (talven::test::pumpMessagesUntil ([&] { return treeGain() == 5.0f; }));
 
     ASSERT_TRUE (undo().undo());

@@ -41,7 +41,10 @@ protected:
     }
 
     /** A second instance, as another plug-in in the same or another host. */
-    static std::unique_ptr<TalvenEQAudioProcessor> anotherInstance() { return std::make_unique<TalvenEQAudioProcessor>(); }
+    static std::unique_ptr<TalvenEQAudioProcessor> anotherInstance()
+    {
+        return std::make_unique<TalvenEQAudioProcessor>();
+    }
 };
 
 /** Lets writes beyond the given size fail, as on a full disk (root ignores folder permissions). */
@@ -72,7 +75,8 @@ private:
 class ScopedSmallDisk
 {
 public:
-    ScopedSmallDisk (const juce::File& folder, int kilobytes) : path (folder.getFullPathName().toStdString())
+    ScopedSmallDisk (const juce::File& folder, int kilobytes)
+        : path (folder.getFullPathName().toStdString())
     {
         folder.createDirectory();
         mounted = mount ("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + std::to_string (kilobytes) + "k").c_str()) == 0;
@@ -86,10 +90,7 @@ public:
 
     bool isMounted() const { return mounted; }
 
-    bool makeReadOnly() const
-    {
-        return mount ("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
+    bool makeReadOnly() const { return mount ("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
 private:
     std::string path;
@@ -98,7 +99,8 @@ private:
 
 mode_t modeOf (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {};
     stat (file.getFullPathName().toRawUTF8(), &info);
     return info.st_mode & 07777;
 }
@@ -253,15 +255,21 @@ TEST_F (UserPresetStoreTest, damagedFilesAreBackedUpAndNeverLost)
     for (int i = 0; i < 100000; ++i)
         deeplyNested += "<Preset>";
 
-    const char* damaged[] { "<Other><Preset name=\"x\"/></Other>", "not xml at all", "<UserPresets><Preset",
-                            "<UserPresets>\xff\xfe</UserPresets>", "", deeplyNested.c_str(),
-                            "<UserPresets><?x?> text</UserPresets>",
-                            "<!DOCTYPE UserPresets [<!ENTITY name \"Evil\">]><UserPresets><Preset name=\"&name;\"/></UserPresets>",
-                            "<UserPresets><!DOCTYPE UserPresets></UserPresets>",
-                            "text <!DOCTYPE UserPresets><UserPresets/>",
-                            "<!DOCTYPE UserPresets><!DOCTYPE UserPresets><UserPresets/>",
-                            "<!DOCTYPE UserPresets <UserPresets/>",
-                            "\xef\xbb\xbf\xef\xbb\xbf<UserPresets/>" };
+    const char* damaged[] {
+        "<Other><Preset name=\"x\"/></Other>",
+        "not xml at all",
+        "<UserPresets><Preset",
+        "<UserPresets>\xff\xfe</UserPresets>",
+        "",
+        deeplyNested.c_str(),
+        "<UserPresets><?x?> text</UserPresets>",
+        "<!DOCTYPE UserPresets [<!ENTITY name \"Evil\">]><UserPresets><Preset name=\"&name;\"/></UserPresets>",
+        "<UserPresets><!DOCTYPE UserPresets></UserPresets>",
+        "text <!DOCTYPE UserPresets><UserPresets/>",
+        "<!DOCTYPE UserPresets><!DOCTYPE UserPresets><UserPresets/>",
+        "<!DOCTYPE UserPresets <UserPresets/>",
+        "\xef\xbb\xbf\xef\xbb\xbf<UserPresets/>"
+    };
 
     for (auto* content : damaged)
     {
@@ -361,48 +369,46 @@ TEST_F (UserPresetStoreTest, loadingAUserPresetIsOneUndoStepWithItsSelection)
     EXPECT_FLOAT_EQ (value ("band2_gain"), 5.0f);
 }
 
-
 //==============================================================================
 namespace
 {
 /** Two presets, written out by hand in the format the store writes (declaration, CR LF, two-space indent). */
-const char* const pinnedPresetFile =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "\r\n"
-    "<UserPresets>\r\n"
-    "  <Preset name=\"Warm Vox\">\r\n"
-    "    <PARAMETERS>\r\n"
-    "      <PARAM id=\"analyzer_enable\" value=\"0.0\"/>\r\n"
-    "      <PARAM id=\"band1_enable\" value=\"1.0\"/>\r\n"
-    "      <PARAM id=\"band1_freq\" value=\"200.0\"/>\r\n"
-    "      <PARAM id=\"band1_gain\" value=\"2.5\"/>\r\n"
-    "      <PARAM id=\"band1_q\" value=\"0.5\"/>\r\n"
-    "      <PARAM id=\"band2_enable\" value=\"0.0\"/>\r\n"
-    "      <PARAM id=\"band2_freq\" value=\"1500.0\"/>\r\n"
-    "      <PARAM id=\"band2_gain\" value=\"-4.5\"/>\r\n"
-    "      <PARAM id=\"band2_q\" value=\"2.0\"/>\r\n"
-    "      <PARAM id=\"band3_enable\" value=\"1.0\"/>\r\n"
-    "      <PARAM id=\"band3_freq\" value=\"8000.0\"/>\r\n"
-    "      <PARAM id=\"band3_gain\" value=\"6.0\"/>\r\n"
-    "      <PARAM id=\"band3_q\" value=\"1.0\"/>\r\n"
-    "      <PARAM id=\"hpf_enable\" value=\"1.0\"/>\r\n"
-    "      <PARAM id=\"hpf_freq\" value=\"80.0\"/>\r\n"
-    "      <PARAM id=\"hpf_slope\" value=\"2.0\"/>\r\n"
-    "      <PARAM id=\"lpf_enable\" value=\"0.0\"/>\r\n"
-    "      <PARAM id=\"lpf_freq\" value=\"22000.0\"/>\r\n"
-    "      <PARAM id=\"lpf_slope\" value=\"1.0\"/>\r\n"
-    "      <PARAM id=\"output_gain\" value=\"-1.5\"/>\r\n"
-    "    </PARAMETERS>\r\n"
-    "  </Preset>\r\n"
-    "  <Preset name=\"&#196;rger &amp; Co\">\r\n"
-    "    <PARAMETERS>\r\n"
-    "      <PARAM id=\"band1_gain\" value=\"-12.0\"/>\r\n"
-    "      <PARAM id=\"lpf_enable\" value=\"1.0\"/>\r\n"
-    "      <PARAM id=\"lpf_freq\" value=\"9000.0\"/>\r\n"
-    "      <PARAM id=\"lpf_slope\" value=\"3.0\"/>\r\n"
-    "    </PARAMETERS>\r\n"
-    "  </Preset>\r\n"
-    "</UserPresets>\r\n";
+const char* const pinnedPresetFile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                     "\r\n"
+                                     "<UserPresets>\r\n"
+                                     "  <Preset name=\"Warm Vox\">\r\n"
+                                     "    <PARAMETERS>\r\n"
+                                     "      <PARAM id=\"analyzer_enable\" value=\"0.0\"/>\r\n"
+                                     "      <PARAM id=\"band1_enable\" value=\"1.0\"/>\r\n"
+                                     "      <PARAM id=\"band1_freq\" value=\"200.0\"/>\r\n"
+                                     "      <PARAM id=\"band1_gain\" value=\"2.5\"/>\r\n"
+                                     "      <PARAM id=\"band1_q\" value=\"0.5\"/>\r\n"
+                                     "      <PARAM id=\"band2_enable\" value=\"0.0\"/>\r\n"
+                                     "      <PARAM id=\"band2_freq\" value=\"1500.0\"/>\r\n"
+                                     "      <PARAM id=\"band2_gain\" value=\"-4.5\"/>\r\n"
+                                     "      <PARAM id=\"band2_q\" value=\"2.0\"/>\r\n"
+                                     "      <PARAM id=\"band3_enable\" value=\"1.0\"/>\r\n"
+                                     "      <PARAM id=\"band3_freq\" value=\"8000.0\"/>\r\n"
+                                     "      <PARAM id=\"band3_gain\" value=\"6.0\"/>\r\n"
+                                     "      <PARAM id=\"band3_q\" value=\"1.0\"/>\r\n"
+                                     "      <PARAM id=\"hpf_enable\" value=\"1.0\"/>\r\n"
+                                     "      <PARAM id=\"hpf_freq\" value=\"80.0\"/>\r\n"
+                                     "      <PARAM id=\"hpf_slope\" value=\"2.0\"/>\r\n"
+                                     "      <PARAM id=\"lpf_enable\" value=\"0.0\"/>\r\n"
+                                     "      <PARAM id=\"lpf_freq\" value=\"22000.0\"/>\r\n"
+                                     "      <PARAM id=\"lpf_slope\" value=\"1.0\"/>\r\n"
+                                     "      <PARAM id=\"output_gain\" value=\"-1.5\"/>\r\n"
+                                     "    </PARAMETERS>\r\n"
+                                     "  </Preset>\r\n"
+                                     "  <Preset name=\"&#196;rger &amp; Co\">\r\n"
+                                     "    <PARAMETERS>\r\n"
+                                     "      <PARAM id=\"band1_gain\" value=\"-12.0\"/>\r\n"
+                                     "      <PARAM id=\"lpf_enable\" value=\"1.0\"/>\r\n"
+                                     "      <PARAM id=\"lpf_freq\" value=\"9000.0\"/>\r\n"
+                                     "      <PARAM id=\"lpf_slope\" value=\"3.0\"/>\r\n"
+                                     "    </PARAMETERS>\r\n"
+                                     "  </Preset>\r\n"
+                                     "</UserPresets>\r\n";
 
 const juce::String umlautName = juce::String::fromUTF8 ("\xc3\x84rger & Co");
 const char* const pinnedPresetFileHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<UserPresets>\r\n";
@@ -416,10 +422,10 @@ TEST_F (UserPresetStoreTest, aPinnedPresetFileLoadsToKnownValuesAndIsRewrittenUn
 
     ASSERT_TRUE (processor->loadUserPreset ("Warm Vox"));
     const std::pair<const char*, float> warmVox[] {
-        { "analyzer_enable", 0.0f }, { "band1_freq", 200.0f }, { "band1_gain", 2.5f }, { "band1_q", 0.5f },
-        { "band2_enable", 0.0f }, { "band2_freq", 1500.0f }, { "band2_gain", -4.5f }, { "band2_q", 2.0f },
-        { "band3_freq", 8000.0f }, { "band3_gain", 6.0f }, { "hpf_enable", 1.0f }, { "hpf_freq", 80.0f },
-        { "hpf_slope", 2.0f }, { "lpf_freq", 22000.0f }, { "output_gain", -1.5f },
+        { "analyzer_enable", 0.0f }, { "band1_freq", 200.0f },  { "band1_gain", 2.5f },   { "band1_q", 0.5f },
+        { "band2_enable", 0.0f },    { "band2_freq", 1500.0f }, { "band2_gain", -4.5f },  { "band2_q", 2.0f },
+        { "band3_freq", 8000.0f },   { "band3_gain", 6.0f },    { "hpf_enable", 1.0f },   { "hpf_freq", 80.0f },
+        { "hpf_slope", 2.0f },       { "lpf_freq", 22000.0f },  { "output_gain", -1.5f },
     };
     for (const auto& [id, expected] : warmVox)
         EXPECT_NEAR (value (id), expected, 0.01f) << id;
@@ -448,7 +454,9 @@ TEST_F (UserPresetStoreTest, filesSavedByTextEditorsReadAsTheirList)
         { "UTF-16 big-endian with its mark", utf16WithMark (document, true) },
         { "a document type line", withDoctype.toStdString() },
         { "a document type with a system identifier after a comment",
-          document.replace ("?>\r\n", "?>\r\n<!-- saved by hand -->\r\n<!DOCTYPE UserPresets SYSTEM \"presets.dtd\">\r\n").toStdString() },
+          document
+              .replace ("?>\r\n", "?>\r\n<!-- saved by hand -->\r\n<!DOCTYPE UserPresets SYSTEM \"presets.dtd\">\r\n")
+              .toStdString() },
         { "all at once", utf16WithMark (withDoctype, false) },
     };
 
@@ -461,7 +469,8 @@ TEST_F (UserPresetStoreTest, filesSavedByTextEditorsReadAsTheirList)
 
         ASSERT_TRUE (store().savePreset ("Added"));
         EXPECT_FALSE (userFolder.backupFile().exists()) << "not taken as damaged";
-        EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), juce::StringArray (juce::String ("Warm Vox"), umlautName, juce::String ("Added")));
+        EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(),
+                   juce::StringArray (juce::String ("Warm Vox"), umlautName, juce::String ("Added")));
     }
 }
 
@@ -489,7 +498,8 @@ TEST_F (UserPresetStoreTest, aPresetWhoseSaveFailedStaysListedUntilWrittenOrForg
     EXPECT_EQ (store().getPresetNames(), names ({ "Kept", "Unsaved" }));
     EXPECT_TRUE (store().isOnDisk ("Kept"));
     EXPECT_FALSE (store().isOnDisk ("Unsaved"));
-    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "Kept" })) << "the file only has what was written";
+    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "Kept" }))
+        << "the file only has what was written";
 
     ASSERT_TRUE (store().savePreset ("Next"));
     EXPECT_TRUE (store().isOnDisk ("Unsaved"));
@@ -536,7 +546,8 @@ TEST_F (UserPresetStoreTest, aLinkedPresetFileIsWrittenThroughTheLink)
     EXPECT_EQ (userFolder.presetFile().getLinkedTarget(), target);
     EXPECT_TRUE (target.loadFileAsString().contains ("name=\"Synced\""));
     EXPECT_EQ (dataFilesIn (synced), 1) << "no temporary file left beside the target";
-    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), juce::StringArray (juce::String ("Warm Vox"), umlautName, juce::String ("Synced")));
+    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(),
+               juce::StringArray (juce::String ("Warm Vox"), umlautName, juce::String ("Synced")));
 }
 
 //==============================================================================
@@ -549,7 +560,8 @@ std::string damagedListOf (int presets)
 
     for (int i = 0; i < presets; ++i)
     {
-        text += "  <Preset name=\"" + std::string (i == 3 ? "Bass & Drums" : "Preset " + std::to_string (i)) + "\">\r\n    <PARAMETERS>\r\n";
+        text += "  <Preset name=\"" + std::string (i == 3 ? "Bass & Drums" : "Preset " + std::to_string (i))
+                + "\">\r\n    <PARAMETERS>\r\n";
 
         for (int p = 0; p < 20; ++p)
             text += "      <PARAM id=\"param" + std::to_string (p) + "\" value=\"1.0\"/>\r\n";
@@ -618,7 +630,8 @@ TEST_F (UserPresetStoreTest, namesThatAreNotRegularFilesAreRefusedAtOnceAndNever
     processor = anotherInstance(); // reading a FIFO without a writer would wait for ever
     EXPECT_TRUE (store().getPresetNames().isEmpty());
     EXPECT_FALSE (store().savePreset ("New")) << "nothing can be kept of it, so it is not replaced";
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
 
@@ -643,7 +656,8 @@ TEST_F (UserPresetStoreTest, documentsBeyondTheLimitsAreDamagedAndBackedUp)
         many += "<x/>";
     many += "</UserPresets>";
 
-    auto large = std::string (pinnedPresetFileHead) + std::string ((size_t) UserPresetStore::maxFileBytes, ' ') + "</UserPresets>";
+    auto large = std::string (pinnedPresetFileHead) + std::string ((size_t) UserPresetStore::maxFileBytes, ' ')
+                 + "</UserPresets>";
 
     for (const auto* content : { &wide, &many, &large })
     {
@@ -757,8 +771,9 @@ TEST_F (UserPresetStoreTest, aSaveWhileAnotherProcessHoldsTheFolderSaysSo)
     ASSERT_TRUE (userFolder.dataFolder().createDirectory());
     const talven::test::ScopedEnvironmentVariable role ("TALVEN_HOLD_PRESET_LOCK", "1");
     juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                   "--gtest_filter=PresetLockHoldingProcess.*" }));
+    ASSERT_TRUE (holder.start (
+        juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                            "--gtest_filter=PresetLockHoldingProcess.*" }));
 
     for (int wait = 0; ! readyMarker ("holder").exists(); ++wait)
     {

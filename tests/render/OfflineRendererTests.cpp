@@ -73,9 +73,8 @@ protected:
 TEST_F (OfflineRendererTest, RoundTripKeepsTheFormatAndDefaultIsTransparent)
 {
     const RoundTripCase cases[] {
-        { "wav", 1, 16, 44100.0 }, { "wav", 2, 24, 48000.0 }, { "wav", 2, 32, 96000.0 }, { "wav", 1, 32, 48000.0 },
-        { "aiff", 1, 16, 48000.0 }, { "aiff", 2, 24, 44100.0 },
-        { "flac", 1, 24, 48000.0 }, { "flac", 2, 16, 44100.0 },
+        { "wav", 1, 16, 44100.0 },  { "wav", 2, 24, 48000.0 },  { "wav", 2, 32, 96000.0 },  { "wav", 1, 32, 48000.0 },
+        { "aiff", 1, 16, 48000.0 }, { "aiff", 2, 24, 44100.0 }, { "flac", 1, 24, 48000.0 }, { "flac", 2, 16, 44100.0 },
     };
 
     for (const auto& c : cases)
@@ -103,8 +102,9 @@ TEST_F (OfflineRendererTest, RoundTripKeepsTheFormatAndDefaultIsTransparent)
 
 TEST_F (OfflineRendererTest, BandTwoGainRaisesOneKilohertzByItsDecibels)
 {
-    const RoundTripCase cases[] { { "wav", 2, 24, 48000.0 }, { "flac", 1, 16, 44100.0 }, { "aiff", 2, 16, 96000.0 },
-                                  { "wav", 1, 32, 44100.0 } };
+    const RoundTripCase cases[] {
+        { "wav", 2, 24, 48000.0 }, { "flac", 1, 16, 44100.0 }, { "aiff", 2, 16, 96000.0 }, { "wav", 1, 32, 44100.0 }
+    };
 
     for (const auto& c : cases)
     {
@@ -132,7 +132,8 @@ TEST_F (OfflineRendererTest, BlockSizeDoesNotChangeTheResult)
 {
     const auto input = folder.file ("in.wav");
     writeAudioFile (input, { 48000.0, 2, 32, 10007 }, sineAndNoise (48000.0));
-    const std::vector<std::pair<juce::String, juce::String>> overrides { { "band1_gain", "6" }, { "lpf_enable", "On" },
+    const std::vector<std::pair<juce::String, juce::String>> overrides { { "band1_gain", "6" },
+                                                                         { "lpf_enable", "On" },
                                                                          { "lpf_freq", "3 kHz" } };
 
     ASSERT_TRUE (render (input, folder.file ("reference.wav"), "Vocal", overrides, 512).wasOk());
@@ -155,8 +156,8 @@ TEST_F (OfflineRendererTest, PresetsByNumberNameAndUserNameApply)
 
     {
         TalvenEQAudioProcessor processor;
-        processor.valueTreeState.getParameter ("band2_gain")->setValueNotifyingHost (
-            processor.valueTreeState.getParameter ("band2_gain")->convertTo0to1 (-6.0f));
+        processor.valueTreeState.getParameter ("band2_gain")
+            ->setValueNotifyingHost (processor.valueTreeState.getParameter ("band2_gain")->convertTo0to1 (-6.0f));
         ASSERT_TRUE (processor.presetStore.savePreset ("Scoop"));
     }
 
@@ -186,8 +187,8 @@ TEST_F (OfflineRendererTest, SettingsAreAppliedAfterThePresetAndDescribed)
     OfflineRenderer renderer (options);
     ASSERT_TRUE (renderer.run().wasOk());
 
-    EXPECT_EQ (renderer.getSettingsApplied(),
-               juce::StringArray ({ "factory preset 1 \"Vocal\"", "hpf_enable = Off", "hpf_slope = 48 dB/oct", "band3_q = 2.50" }));
+    EXPECT_EQ (renderer.getSettingsApplied(), juce::StringArray ({ "factory preset 1 \"Vocal\"", "hpf_enable = Off",
+                                                                   "hpf_slope = 48 dB/oct", "band3_q = 2.50" }));
     EXPECT_EQ (renderer.getInputDescription(), "48000 Hz, 2 channels, 24-bit, 0.10 s");
     EXPECT_EQ (renderer.getOutputDescription(), "48000 Hz, 2 channels, 24-bit, 0.10 s");
     EXPECT_NEAR (renderer.getInputLevels().getPeakDb(),
@@ -211,7 +212,12 @@ TEST_F (OfflineRendererTest, FloatInputToFormatsWithoutFloatTakesTheirDeepestInt
 
 TEST_F (OfflineRendererTest, IntegerOutputsCountClippedSamplesWhileFloatKeepsThePeaks)
 {
-    const struct { int bits; bool clips; double outputPeakDb; } cases[] { { 24, true, 0.0 }, { 32, false, 5.0 } };
+    const struct
+    {
+        int bits;
+        bool clips;
+        double outputPeakDb;
+    } cases[] { { 24, true, 0.0 }, { 32, false, 5.0 } };
 
     for (const auto& c : cases)
     {
@@ -288,7 +294,8 @@ TEST (TestSignal, IsFortyEightKilohertzStereoPeakingAtMinusTwelveAndReproducible
     EXPECT_EQ (content.bitsPerSample, 24);
     EXPECT_EQ (content.samples.getNumChannels(), 2);
     EXPECT_EQ (content.samples.getNumSamples(), 5 * 48000);
-    EXPECT_NEAR (juce::Decibels::gainToDecibels (content.samples.getMagnitude (0, content.samples.getNumSamples())), -12.0, 0.01);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (content.samples.getMagnitude (0, content.samples.getNumSamples())),
+                 -12.0, 0.01);
 
     // The sweep part holds a sine's crest (3 dB), the noise part more.
     const auto sweepEnd = 3 * 48000;

@@ -57,16 +57,19 @@ protected:
 
 TEST_F (RenderCli, RendersAndPrintsLevelsWithoutProgressBarOffTerminal)
 {
-    const auto run = runRenderTool ({ "--preset", "Vocal", "--set", "band2_gain=3", "in.wav", "out.aiff" }, folder.path());
+    const auto run =
+        runRenderTool ({ "--preset", "Vocal", "--set", "band2_gain=3", "in.wav", "out.aiff" }, folder.path());
 
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto lines = juce::StringArray::fromLines (run.output.trimEnd());
     ASSERT_EQ (lines.size(), 4) << run.output;
     EXPECT_EQ (lines[0], "Set:    factory preset 1 \"Vocal\"");
     EXPECT_EQ (lines[1], "Set:    band2_gain = 3.0 dB");
-    EXPECT_TRUE (lines[2].startsWith ("Input:  " + folder.file ("in.wav").getFullPathName() + " (48000 Hz, 2 channels, 24-bit"))
+    EXPECT_TRUE (
+        lines[2].startsWith ("Input:  " + folder.file ("in.wav").getFullPathName() + " (48000 Hz, 2 channels, 24-bit"))
         << lines[2];
-    EXPECT_TRUE (lines[3].startsWith ("Output: " + folder.file ("out.aiff").getFullPathName() + " (48000 Hz, 2 channels, 24-bit"))
+    EXPECT_TRUE (lines[3].startsWith ("Output: " + folder.file ("out.aiff").getFullPathName()
+                                      + " (48000 Hz, 2 channels, 24-bit"))
         << lines[3];
     EXPECT_TRUE (lines[2].contains ("dBFS, RMS ") && lines[3].contains ("dBFS, RMS ")) << run.output;
     EXPECT_FALSE (run.output.containsChar ('\r'));
@@ -127,8 +130,8 @@ TEST_F (RenderCli, TakesAUserPresetNamedInAnyScriptAndValuesAtTheRangeEnds)
         ASSERT_TRUE (processor.presetStore.savePreset (name));
     }
 
-    const auto run = runRenderTool ({ "--preset", name, "--set", "band3_q=0.3", "--set", "band1_freq=1.2k", "in.wav", "out.wav" },
-                                    folder.path());
+    const auto run = runRenderTool (
+        { "--preset", name, "--set", "band3_q=0.3", "--set", "band1_freq=1.2k", "in.wav", "out.wav" }, folder.path());
 
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto lines = juce::StringArray::fromLines (run.output.trimEnd());
@@ -142,7 +145,9 @@ TEST_F (RenderCli, NeverOverwritesItsInput)
 {
     ASSERT_TRUE (folder.file ("sub").createDirectory());
     ASSERT_TRUE (folder.file ("in.wav").createSymbolicLink (folder.file ("link.wav"), true));
-    ASSERT_EQ (::link (folder.file ("in.wav").getFullPathName().toRawUTF8(), folder.file ("hard.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::link (folder.file ("in.wav").getFullPathName().toRawUTF8(),
+                       folder.file ("hard.wav").getFullPathName().toRawUTF8()),
+               0);
     const auto absolute = folder.file ("in.wav").getFullPathName();
 
     for (const auto* output : { "in.wav", "./in.wav", "sub/../in.wav", ".//in.wav", "link.wav", "hard.wav" })

@@ -26,7 +26,8 @@ TEST (RenderOptions, ReadsFilesPresetOverridesAndBlockSize)
 {
     RenderOptions options;
     const auto result = parse ("--preset \"Bass Tighten\" --set band2_gain=12 --set \"hpf_slope = 24 dB/oct\" "
-                               "--block-size 64 in.wav sub/out.flac", options);
+                               "--block-size 64 in.wav sub/out.flac",
+                               options);
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
 
     const auto here = juce::File::getCurrentWorkingDirectory();
@@ -74,11 +75,26 @@ TEST (RenderOptions, DefaultsAndOtherModes)
 TEST (RenderOptions, RefusesMalformedCommandLines)
 {
     const char* cases[] {
-        "", "in.wav", "in.wav out.wav extra.wav", "--preset", "--preset \"\" in.wav out.wav",
-        "--preset 1 --preset 2 in.wav out.wav", "--set band2_gain in.wav out.wav", "--set =3 in.wav out.wav",
-        "--block-size 0 a b", "--block-size -5 a b", "--block-size abc a b", "--block-size 1.5 a b",
-        "--block-size 65537 a b", "--block-size 99999999999999 a b", "--block-size \"\" a b", "--block-size",
-        "--gain 3 a b", "-x a b", "--generate-test-signal t.wav in.wav", "--generate-test-signal t.wav --preset 1",
+        "",
+        "in.wav",
+        "in.wav out.wav extra.wav",
+        "--preset",
+        "--preset \"\" in.wav out.wav",
+        "--preset 1 --preset 2 in.wav out.wav",
+        "--set band2_gain in.wav out.wav",
+        "--set =3 in.wav out.wav",
+        "--block-size 0 a b",
+        "--block-size -5 a b",
+        "--block-size abc a b",
+        "--block-size 1.5 a b",
+        "--block-size 65537 a b",
+        "--block-size 99999999999999 a b",
+        "--block-size \"\" a b",
+        "--block-size",
+        "--gain 3 a b",
+        "-x a b",
+        "--generate-test-signal t.wav in.wav",
+        "--generate-test-signal t.wav --preset 1",
     };
 
     for (const auto* commandLine : cases)
@@ -96,21 +112,50 @@ TEST (RenderSetup, ParsesValuesInTheParametersOwnUnits)
     TalvenEQAudioProcessor processor;
     const auto parameter = [&] (const char* id) { return processor.valueTreeState.getParameter (id); };
 
-    const struct { const char* id; const char* text; std::optional<float> expected; } cases[] {
-        { "band2_gain", "12", 12.0f }, { "band2_gain", " -3.5 dB ", -3.5f }, { "band2_gain", "6db", 6.0f },
-        { "band2_gain", "18.01", std::nullopt }, { "band2_gain", "loud", std::nullopt }, { "band2_gain", "12 Hz", std::nullopt },
-        { "band2_gain", "nan", std::nullopt }, { "band2_gain", "inf", std::nullopt }, { "band2_gain", "", std::nullopt },
+    const struct
+    {
+        const char* id;
+        const char* text;
+        std::optional<float> expected;
+    } cases[] {
+        { "band2_gain", "12", 12.0f },
+        { "band2_gain", " -3.5 dB ", -3.5f },
+        { "band2_gain", "6db", 6.0f },
+        { "band2_gain", "18.01", std::nullopt },
+        { "band2_gain", "loud", std::nullopt },
+        { "band2_gain", "12 Hz", std::nullopt },
+        { "band2_gain", "nan", std::nullopt },
+        { "band2_gain", "inf", std::nullopt },
+        { "band2_gain", "", std::nullopt },
         { "band2_gain", "12x", std::nullopt },
-        { "band1_freq", "250", 250.0f }, { "band1_freq", "2.5 kHz", 2500.0f }, { "band1_freq", "80Hz", 80.0f },
-        { "band1_freq", "19", std::nullopt }, { "band1_freq", "25 kHz", std::nullopt },
-        { "band1_freq", "1.2k", 1200.0f }, { "band1_freq", "20", 20.0f }, { "lpf_freq", "22 kHz", 22000.0f },
-        { "band3_q", "0.7", 0.7f }, { "band3_q", "0.7 dB", std::nullopt }, { "band3_q", "11", std::nullopt },
-        { "band3_q", "0.3", 0.3f }, { "band3_q", "10", 10.0f }, { "band3_q", "0.29", std::nullopt },
-        { "hpf_enable", "On", 1.0f }, { "hpf_enable", "off", 0.0f }, { "hpf_enable", "1", 1.0f }, { "hpf_enable", "FALSE", 0.0f },
-        { "hpf_enable", "maybe", std::nullopt }, { "hpf_enable", "2", std::nullopt },
-        { "lpf_slope", "2", 2.0f }, { "lpf_slope", "24 dB/oct", 2.0f }, { "lpf_slope", "48db/oct", 3.0f },
-        { "lpf_slope", "4", std::nullopt }, { "lpf_slope", "-1", std::nullopt }, { "lpf_slope", "36 dB/oct", std::nullopt },
-        { "output_gain", "-24", -24.0f }, { "output_gain", "+6", 6.0f },
+        { "band1_freq", "250", 250.0f },
+        { "band1_freq", "2.5 kHz", 2500.0f },
+        { "band1_freq", "80Hz", 80.0f },
+        { "band1_freq", "19", std::nullopt },
+        { "band1_freq", "25 kHz", std::nullopt },
+        { "band1_freq", "1.2k", 1200.0f },
+        { "band1_freq", "20", 20.0f },
+        { "lpf_freq", "22 kHz", 22000.0f },
+        { "band3_q", "0.7", 0.7f },
+        { "band3_q", "0.7 dB", std::nullopt },
+        { "band3_q", "11", std::nullopt },
+        { "band3_q", "0.3", 0.3f },
+        { "band3_q", "10", 10.0f },
+        { "band3_q", "0.29", std::nullopt },
+        { "hpf_enable", "On", 1.0f },
+        { "hpf_enable", "off", 0.0f },
+        { "hpf_enable", "1", 1.0f },
+        { "hpf_enable", "FALSE", 0.0f },
+        { "hpf_enable", "maybe", std::nullopt },
+        { "hpf_enable", "2", std::nullopt },
+        { "lpf_slope", "2", 2.0f },
+        { "lpf_slope", "24 dB/oct", 2.0f },
+        { "lpf_slope", "48db/oct", 3.0f },
+        { "lpf_slope", "4", std::nullopt },
+        { "lpf_slope", "-1", std::nullopt },
+        { "lpf_slope", "36 dB/oct", std::nullopt },
+        { "output_gain", "-24", -24.0f },
+        { "output_gain", "+6", 6.0f },
     };
 
     for (const auto& c : cases)
@@ -149,11 +194,11 @@ TEST (RenderSetup, HelpAndErrorsNameEachParametersValues)
 {
     const auto usage = RenderOptions::usage();
 
-    for (const auto& line : { "  band1_freq            a number from 20 to 20000 Hz\n",
-                              "  band3_q               a number from 0.3 to 10\n",
-                              "  hpf_slope             0 to 3 or one of \"6 dB/oct\", \"12 dB/oct\", \"24 dB/oct\", \"48 dB/oct\"\n",
-                              "  output_gain           a number from -24 to 24 dB\n",
-                              "  analyzer_enable       On or Off\n" })
+    for (const auto& line :
+         { "  band1_freq            a number from 20 to 20000 Hz\n",
+           "  band3_q               a number from 0.3 to 10\n",
+           "  hpf_slope             0 to 3 or one of \"6 dB/oct\", \"12 dB/oct\", \"24 dB/oct\", \"48 dB/oct\"\n",
+           "  output_gain           a number from -24 to 24 dB\n", "  analyzer_enable       On or Off\n" })
         EXPECT_TRUE (usage.contains (line)) << line;
 
     talven::test::ScopedUserDataFolder userData;

@@ -12,7 +12,8 @@ namespace
 juce::File temporaryRoot()
 {
     const auto* base = std::getenv ("TALVEN_TEST_TMP");
-    const auto parent = base != nullptr ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto parent =
+        base != nullptr ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
     parent.createDirectory();
     return parent.getNonexistentChildFile ("render", {}, false);
 }
@@ -29,7 +30,8 @@ private:
 };
 } // namespace
 
-TemporaryFolder::TemporaryFolder() : folder (temporaryRoot())
+TemporaryFolder::TemporaryFolder()
+    : folder (temporaryRoot())
 {
     folder.createDirectory();
 }
@@ -61,8 +63,7 @@ SignalFunction sineAndNoise (double sampleRate)
 {
     const auto tone = sine (1000.0, sampleRate, -12.0f);
 
-    return [tone] (int channel, int index)
-    {
+    return [tone] (int channel, int index) {
         // A cheap hash gives reproducible noise that differs per channel.
         auto x = (juce::uint32) index * 2654435761u ^ ((juce::uint32) channel * 40503u + 1u);
         x ^= x >> 15;
@@ -88,9 +89,8 @@ void writeAudioFile (const juce::File& file, const AudioFileSpec& spec, const Si
 
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), spec.sampleRate,
-                                                                              (unsigned int) spec.numChannels,
-                                                                              spec.bitsPerSample, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
+        stream.get(), spec.sampleRate, (unsigned int) spec.numChannels, spec.bitsPerSample, {}, 0));
     ASSERT_NE (writer, nullptr) << file.getFileName();
     stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));

@@ -4,7 +4,10 @@
 
 namespace
 {
-juce::JUCEApplicationBase* noApplication() { return nullptr; }
+juce::JUCEApplicationBase* noApplication()
+{
+    return nullptr;
+}
 } // namespace
 
 int talven::test::runInJuceSession (int (*runCases)())

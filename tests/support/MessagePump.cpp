@@ -6,7 +6,7 @@ namespace juce
 {
 // JUCE's own Linux message-queue step; runDispatchLoopUntil needs modal loops, which plug-ins keep off.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+} // namespace juce
 
 namespace talven::test
 {

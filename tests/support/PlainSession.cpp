@@ -1,3 +1,6 @@
 #include "support/JuceSession.h"
 
-int talven::test::runInJuceSession (int (*runCases)()) { return runCases(); }
+int talven::test::runInJuceSession (int (*runCases)())
+{
+    return runCases();
+}

@@ -10,7 +10,8 @@ namespace talven::test
 class ScopedEnvironmentVariable
 {
 public:
-    ScopedEnvironmentVariable (const char* variableName, std::optional<const char*> value) : name (variableName)
+    ScopedEnvironmentVariable (const char* variableName, std::optional<const char*> value)
+        : name (variableName)
     {
         if (const auto* old = std::getenv (name))
             previous = old;

@@ -14,7 +14,8 @@ class ScopedUserDataFolder
 {
 public:
     ScopedUserDataFolder()
-        : savedConfigHome (read ("XDG_CONFIG_HOME")), savedHome (read ("HOME"))
+        : savedConfigHome (read ("XDG_CONFIG_HOME")),
+          savedHome (read ("HOME"))
     {
         root.createDirectory();
         setenv ("XDG_CONFIG_HOME", configHome().getFullPathName().toRawUTF8(), 1);
@@ -37,7 +38,8 @@ private:
     static juce::File temporaryRoot()
     {
         const auto* base = std::getenv ("TALVEN_TEST_TMP");
-        const auto parent = base != nullptr ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        const auto parent =
+            base != nullptr ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
         parent.createDirectory();
         return parent.getNonexistentChildFile ("user-data", {}, false);
     }

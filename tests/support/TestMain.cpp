@@ -34,7 +34,8 @@ class AssertionFailingLogger : public juce::Logger
 
         if (isTolerated (message))
         {
-            std::cerr << "Tolerated known JUCE assertion: " << message.fromFirstOccurrenceOf (" in ", false, false) << std::endl;
+            std::cerr << "Tolerated known JUCE assertion: " << message.fromFirstOccurrenceOf (" in ", false, false)
+                      << std::endl;
             return;
         }
 

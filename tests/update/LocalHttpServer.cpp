@@ -2,7 +2,9 @@
 
 namespace talven::test
 {
-LocalHttpServer::LocalHttpServer (Handler h) : juce::Thread ("LocalHttpServer"), handler (std::move (h))
+LocalHttpServer::LocalHttpServer (Handler h)
+    : juce::Thread ("LocalHttpServer"),
+      handler (std::move (h))
 {
     listener.createListener (0, "127.0.0.1");
     startThread();
@@ -60,8 +62,8 @@ void LocalHttpServer::answer (std::unique_ptr<juce::StreamingSocket> client)
     }
 
     const auto head = "HTTP/1.1 " + juce::String (reply.status) + " Status\r\n"
-                    + "Content-Length: " + juce::String ((juce::int64) reply.body.getSize()) + "\r\n"
-                    + "Connection: close\r\n" + reply.extraHeaders + "\r\n";
+                      + "Content-Length: " + juce::String ((juce::int64) reply.body.getSize()) + "\r\n"
+                      + "Connection: close\r\n" + reply.extraHeaders + "\r\n";
 
     client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
 
@@ -103,8 +105,9 @@ juce::String LocalHttpServer::readRequestPath (juce::StreamingSocket& client)
     }
 
     // "GET /path HTTP/1.1"
-    return request.toString().upToFirstOccurrenceOf ("\r\n", false, false)
-                             .fromFirstOccurrenceOf (" ", false, false)
-                             .upToFirstOccurrenceOf (" ", false, false);
+    return request.toString()
+        .upToFirstOccurrenceOf ("\r\n", false, false)
+        .fromFirstOccurrenceOf (" ", false, false)
+        .upToFirstOccurrenceOf (" ", false, false);
 }
 } // namespace talven::test

@@ -20,9 +20,9 @@ public:
     {
         int status = 200;
         juce::MemoryBlock body;
-        juce::String extraHeaders;   ///< each line ending in "\r\n"
+        juce::String extraHeaders; ///< each line ending in "\r\n"
         bool stall = false;
-        int trickleBytesPerSecond = 0;   ///< 0 sends the body at once
+        int trickleBytesPerSecond = 0; ///< 0 sends the body at once
     };
 
     using Handler = std::function<Reply (const juce::String& path)>;

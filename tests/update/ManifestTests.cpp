@@ -12,7 +12,8 @@ struct VersionCase
     bool newerThanRunning;
 };
 
-class NewerThanRunning : public testing::TestWithParam<VersionCase> {};
+class NewerThanRunning : public testing::TestWithParam<VersionCase>
+{};
 
 TEST_P (NewerThanRunning, comparesNumericallyPartByPart)
 {
@@ -64,25 +65,20 @@ TEST (ParseManifest, schemaIsOptionalAndReadLeniently)
                                        "\"schema\":[],", "\"schema\":-5," })
         EXPECT_TRUE (parse ("{" + schema + entry + "}").hasUpdate) << schema;
 
-    for (const juce::String schema : { "\"schema\":3,", "\"schema\":\"3\",", "\"schema\":1e300,",
-                                       "\"schema\":99999999999999999999," })
+    for (const juce::String schema :
+         { "\"schema\":3,", "\"schema\":\"3\",", "\"schema\":1e300,", "\"schema\":99999999999999999999," })
         EXPECT_FALSE (parse ("{" + schema + entry + "}").hasUpdate) << schema;
 }
 
 TEST (ParseManifest, givesNothingForMissingOrWronglyTypedEntries)
 {
-    for (const char* json : { R"({"eq":{"pro":{"version":"1.0.5"}}})",
-                              R"({"eq":{"free":"1.0.5"}})",
-                              R"({"eq":["free"]})",
-                              R"({"eq":"free"})",
-                              R"({"eq":{"free":{"url":"https://example.invalid"}}})",
-                              R"({"eq":{"free":{"version":"1.0.4"}}})",
-                              R"({"eq":{"free":{"version":{"major":2}}}})",
-                              R"({"eq":{"free":{"version":["2.0.0"]}}})",
-                              R"({"EQ":{"free":{"version":"1.0.5"}}})",
-                              R"([{"eq":{"free":{"version":"1.0.5"}}}])",
-                              R"("eq")", "42", "", "<html>Not Found</html>",
-                              R"({"eq":{"free":{"version":"1.0.5")" })
+    for (const char* json :
+         { R"({"eq":{"pro":{"version":"1.0.5"}}})", R"({"eq":{"free":"1.0.5"}})", R"({"eq":["free"]})",
+           R"({"eq":"free"})", R"({"eq":{"free":{"url":"https://example.invalid"}}})",
+           R"({"eq":{"free":{"version":"1.0.4"}}})", R"({"eq":{"free":{"version":{"major":2}}}})",
+           R"({"eq":{"free":{"version":["2.0.0"]}}})", R"({"EQ":{"free":{"version":"1.0.5"}}})",
+           R"([{"eq":{"free":{"version":"1.0.5"}}}])", R"("eq")", "42", "", "<html>Not Found</html>",
+           R"({"eq":{"free":{"version":"1.0.5")" })
         EXPECT_FALSE (parse (json).hasUpdate) << json;
 }
 
@@ -94,15 +90,15 @@ TEST (ParseManifest, refusesHostileDocumentsWithoutParsingThem)
     EXPECT_FALSE (parse (R"({"eq":{"free":{"version":"1.0.5","size":123456789012345678901234}}})").hasUpdate);
 
     // The same characters inside strings are only text.
-    const auto answer = parse (R"({"eq":{"free":{"version":"1.0.5","notes":"[[[[[[[[[[[[[[[[[[[[ 123456789012345678901234 \" {{{{{{{{{{{{{{{{{{{{"}}})");
+    const auto answer = parse (
+        R"({"eq":{"free":{"version":"1.0.5","notes":"[[[[[[[[[[[[[[[[[[[[ 123456789012345678901234 \" {{{{{{{{{{{{{{{{{{{{"}}})");
     EXPECT_TRUE (answer.hasUpdate);
     EXPECT_TRUE (answer.notes.startsWith ("[[[[")) << answer.notes;
 }
 
 TEST (ParseManifest, takesOnlyShortVersionsOfDigitsAndDots)
 {
-    const auto withVersion = [] (const juce::String& version)
-    {
+    const auto withVersion = [] (const juce::String& version) {
         return parse (R"({"eq":{"free":{"version":")" + version + R"("}}})").hasUpdate;
     };
 

@@ -48,7 +48,10 @@ struct DialogParts
     juce::TextButton* later = nullptr;
 };
 
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
 
 const TalvenUpdateDialog::Colours& colours = talven::Palette::updateDialog;
 
@@ -126,7 +129,8 @@ struct LayoutCase
     juce::Rectangle<int> card, title, version, caption, notes, later, skip, update;
 };
 
-class UpdateDialogLayout : public testing::TestWithParam<LayoutCase> {};
+class UpdateDialogLayout : public testing::TestWithParam<LayoutCase>
+{};
 
 TEST_P (UpdateDialogLayout, placesTheCardAndItsParts)
 {
@@ -149,19 +153,18 @@ using R = juce::Rectangle<int>;
 
 INSTANTIATE_TEST_SUITE_P (
     WindowSizes, UpdateDialogLayout,
-    testing::Values (
-        LayoutCase { 972, 540, R (256, 120, 460, 300), R (276, 140, 420, 24), R (276, 164, 420, 18),
-                     R (276, 196, 420, 16), R (276, 216, 420, 102), R (276, 330, 157, 30), R (441, 330, 255, 30),
-                     R (276, 368, 420, 32) },
-        LayoutCase { 540, 300, R (40, 21, 460, 258), R (60, 41, 420, 24), R (60, 65, 420, 18),
-                     R (60, 97, 420, 16), R (60, 117, 420, 60), R (60, 189, 157, 30), R (225, 189, 255, 30),
-                     R (60, 227, 420, 32) },
-        LayoutCase { 1404, 780, R (472, 240, 460, 300), R (492, 260, 420, 24), R (492, 284, 420, 18),
-                     R (492, 316, 420, 16), R (492, 336, 420, 102), R (492, 450, 157, 30), R (657, 450, 255, 30),
-                     R (492, 488, 420, 32) },
-        LayoutCase { 300, 200, R (10, -5, 280, 210), R (30, 15, 240, 24), R (30, 39, 240, 18),
-                     R (30, 71, 240, 16), R (30, 91, 240, 12), R (30, 115, 88, 30), R (126, 115, 144, 30),
-                     R (30, 153, 240, 32) }));
+    testing::Values (LayoutCase { 972, 540, R (256, 120, 460, 300), R (276, 140, 420, 24), R (276, 164, 420, 18),
+                                  R (276, 196, 420, 16), R (276, 216, 420, 102), R (276, 330, 157, 30),
+                                  R (441, 330, 255, 30), R (276, 368, 420, 32) },
+                     LayoutCase { 540, 300, R (40, 21, 460, 258), R (60, 41, 420, 24), R (60, 65, 420, 18),
+                                  R (60, 97, 420, 16), R (60, 117, 420, 60), R (60, 189, 157, 30),
+                                  R (225, 189, 255, 30), R (60, 227, 420, 32) },
+                     LayoutCase { 1404, 780, R (472, 240, 460, 300), R (492, 260, 420, 24), R (492, 284, 420, 18),
+                                  R (492, 316, 420, 16), R (492, 336, 420, 102), R (492, 450, 157, 30),
+                                  R (657, 450, 255, 30), R (492, 488, 420, 32) },
+                     LayoutCase { 300, 200, R (10, -5, 280, 210), R (30, 15, 240, 24), R (30, 39, 240, 18),
+                                  R (30, 71, 240, 16), R (30, 91, 240, 12), R (30, 115, 88, 30), R (126, 115, 144, 30),
+                                  R (30, 153, 240, 32) }));
 
 void expectColourNear (juce::Colour actual, juce::Colour expected, int tolerance, const char* where)
 {

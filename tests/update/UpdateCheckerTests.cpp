@@ -42,7 +42,7 @@ bool waitUntilFinished (UpdateChecker& checker, int timeoutMs = 15000)
 juce::String manifestFor (const juce::String& version, const juce::String& schema = "2")
 {
     return R"({"schema":)" + schema + R"(,"eq":{"free":{"version":")" + version
-         + R"(","url":"https://example.invalid/download","notes":"Faster drawing"}}})";
+           + R"(","url":"https://example.invalid/download","notes":"Faster drawing"}}})";
 }
 
 class UpdateCheckerOverHttp : public testing::Test
@@ -106,7 +106,8 @@ TEST_F (UpdateCheckerOverHttp, givesUpOnAServerThatSendsATrickle)
     UpdateChecker checker (server.urlFor ("/orvexworks/talven-updates/main/latest.json"));
     checker.startCheck();
 
-    EXPECT_TRUE (waitUntilFinished (checker, 60000)) << "the check gives up after " << UpdateChecker::checkTimeLimitMs << " ms in all";
+    EXPECT_TRUE (waitUntilFinished (checker, 60000))
+        << "the check gives up after " << UpdateChecker::checkTimeLimitMs << " ms in all";
     EXPECT_FALSE (checker.getResult().hasUpdate);
 }
 
@@ -115,10 +116,10 @@ TEST_F (UpdateCheckerOverHttp, aRedirectToPlainHttpShowsNoNotice)
     LocalHttpServer plain ([] (const juce::String&) { return LocalHttpServer::text (manifestFor ("1.0.5")); });
 
     // Absolute, as a hostile or broken server would send it; relative, from a plain-http address.
-    for (const auto& location : { plain.urlFor ("/latest.json").toString (false), juce::String ("/served/latest.json") })
+    for (const auto& location :
+         { plain.urlFor ("/latest.json").toString (false), juce::String ("/served/latest.json") })
     {
-        LocalHttpServer redirector ([location] (const juce::String& path)
-        {
+        LocalHttpServer redirector ([location] (const juce::String& path) {
             if (path == "/served/latest.json")
                 return LocalHttpServer::text (manifestFor ("1.0.5"));
 
@@ -163,7 +164,8 @@ TEST (UpdateCheckerRedirects, leadOnlyToHttpsAddresses)
         }
     }
 
-    EXPECT_FALSE (UpdateChecker::redirectTarget (juce::URL ("http://updates.example.com/latest.json"), "/moved").has_value())
+    EXPECT_FALSE (
+        UpdateChecker::redirectTarget (juce::URL ("http://updates.example.com/latest.json"), "/moved").has_value())
         << "a relative redirect keeps the scheme it came from";
 }
 
@@ -202,7 +204,8 @@ TEST_F (UpdateCheckerOverHttp, destroyingWhileTheServerStallsCancelsPromptlyAndL
     const auto start = juce::Time::getMillisecondCounter();
     checker.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
-    EXPECT_TRUE (threadCountFallsTo (threadsBefore)) << countThreadsOfThisProcess() << " threads, " << threadsBefore << " before";
+    EXPECT_TRUE (threadCountFallsTo (threadsBefore))
+        << countThreadsOfThisProcess() << " threads, " << threadsBefore << " before";
 }
 
 TEST_F (UpdateCheckerOverHttp, destroyingBeforeTheThreadRunsMakesNoRequest)

@@ -15,10 +15,10 @@ juce::AudioPluginFormat* findFormat (juce::AudioPluginFormatManager& formats, co
     VST3 format wraps it in, so a bundle is resolved to its 64-bit module here. */
 juce::File vst3Module (const juce::File& bundle)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     if (bundle.isDirectory())
         return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
-   #endif
+#endif
 
     return bundle;
 }
@@ -32,9 +32,9 @@ juce::String describeLayout (const juce::AudioChannelSet& set)
 PluginHost::PluginHost()
 {
     formats.addFormat (new juce::VST3PluginFormat());
-   #if JUCE_PLUGINHOST_LV2
+#if JUCE_PLUGINHOST_LV2
     formats.addFormat (new juce::LV2PluginFormat());
-   #endif
+#endif
 }
 
 juce::OwnedArray<juce::PluginDescription> PluginHost::findDescriptions (const juce::File& bundle)
@@ -53,8 +53,8 @@ juce::OwnedArray<juce::PluginDescription> PluginHost::findDescriptions (const ju
     {
         // LV2 plug-ins are known by URI: take those the bundle's manifest declares.
         const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
-        const auto uris = lv2->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()),
-                                                      false, false);
+        const auto uris = lv2->searchPathsForPlugins (
+            juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
 
         for (const auto& uri : uris)
             if (manifest.contains ("<" + uri + ">"))
@@ -64,8 +64,8 @@ juce::OwnedArray<juce::PluginDescription> PluginHost::findDescriptions (const ju
     return found;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::File& bundle, double sampleRate,
-                                                             int blockSize, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::File& bundle, double sampleRate, int blockSize,
+                                                             juce::String& error)
 {
     if (! bundle.exists())
     {
@@ -84,8 +84,8 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::File& b
     return formats.createPluginInstance (*descriptions.getFirst(), sampleRate, blockSize, error);
 }
 
-bool PluginHost::acceptsLayout (juce::AudioPluginInstance& instance,
-                                const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
+bool PluginHost::acceptsLayout (juce::AudioPluginInstance& instance, const juce::AudioChannelSet& input,
+                                const juce::AudioChannelSet& output)
 {
     auto layout = instance.getBusesLayout();
 
@@ -116,18 +116,17 @@ juce::String PluginHost::describe (juce::AudioPluginInstance& instance)
 
     using Set = juce::AudioChannelSet;
     text << "Layouts:  stereo->stereo " << (acceptsLayout (instance, Set::stereo(), Set::stereo()) ? "yes" : "no")
-         << ", mono->mono " << (acceptsLayout (instance, Set::mono(), Set::mono()) ? "yes" : "no")
-         << ", mono->stereo " << (acceptsLayout (instance, Set::mono(), Set::stereo()) ? "yes" : "no") << "\n";
+         << ", mono->mono " << (acceptsLayout (instance, Set::mono(), Set::mono()) ? "yes" : "no") << ", mono->stereo "
+         << (acceptsLayout (instance, Set::mono(), Set::stereo()) ? "yes" : "no") << "\n";
 
     const auto parameters = instance.getParameters();
     text << "Parameters (" << parameters.size() << "):\n";
 
     for (auto* parameter : parameters)
         text << "  " << juce::String (parameter->getParameterIndex()).paddedLeft (' ', 2) << "  "
-             << parameter->getName (64).paddedRight (' ', 14) << " = "
-             << parameter->getText (parameter->getValue(), 64)
-             << "  (default " << parameter->getText (parameter->getDefaultValue(), 64)
-             << ", " << parameter->getNumSteps() << " steps)\n";
+             << parameter->getName (64).paddedRight (' ', 14) << " = " << parameter->getText (parameter->getValue(), 64)
+             << "  (default " << parameter->getText (parameter->getDefaultValue(), 64) << ", "
+             << parameter->getNumSteps() << " steps)\n";
 
     text << "Programs (" << instance.getNumPrograms() << "):\n";
 

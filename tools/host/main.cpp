@@ -18,7 +18,8 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         juce::String error;
-        auto instance = host.load (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]), 48000.0, 512, error);
+        auto instance =
+            host.load (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]), 48000.0, 512, error);
 
         if (instance == nullptr)
         {

@@ -22,7 +22,8 @@ juce::int64 countBeyondFullScale (const juce::AudioBuffer<float>& buffer)
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         const auto* samples = buffer.getReadPointer (channel);
-        count += std::count_if (samples, samples + buffer.getNumSamples(), [] (float s) { return std::abs (s) > 1.0f; });
+        count +=
+            std::count_if (samples, samples + buffer.getNumSamples(), [] (float s) { return std::abs (s) > 1.0f; });
     }
 
     return count;
@@ -36,7 +37,8 @@ struct ReleaseOnExit
 };
 } // namespace
 
-OfflineRenderer::OfflineRenderer (const RenderOptions& renderOptions) : options (renderOptions)
+OfflineRenderer::OfflineRenderer (const RenderOptions& renderOptions)
+    : options (renderOptions)
 {
     formats.registerBasicFormats();
 }
@@ -171,10 +173,14 @@ juce::Result OfflineRenderer::run()
 
     auto result = applySettings();
 
-    if (result.wasOk()) result = openInput();
-    if (result.wasOk()) result = openOutput();
-    if (result.wasOk()) result = prepareProcessor();
-    if (result.wasOk()) result = renderBlocks();
+    if (result.wasOk())
+        result = openInput();
+    if (result.wasOk())
+        result = openOutput();
+    if (result.wasOk())
+        result = prepareProcessor();
+    if (result.wasOk())
+        result = renderBlocks();
 
     if (result.wasOk())
         result = output.commit();

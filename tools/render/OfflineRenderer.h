@@ -44,7 +44,10 @@ public:
     juce::int64 getClippedSamples() const noexcept { return clippedSamples; }
 
     /** The input's duration (0 before it was opened). */
-    double getInputSeconds() const noexcept { return reader != nullptr ? (double) reader->lengthInSamples / reader->sampleRate : 0.0; }
+    double getInputSeconds() const noexcept
+    {
+        return reader != nullptr ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
+    }
 
     /** True when both paths lead to the same file: through other spellings, symbolic links or hard links. */
     static bool refersToSameFile (const juce::File& a, const juce::File& b);

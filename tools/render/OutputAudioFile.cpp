@@ -77,9 +77,9 @@ juce::Result OutputAudioFile::open (const juce::File& file, double sampleRate, i
     writer.reset (format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
 
     if (writer == nullptr)
-        return juce::Result::fail ("the " + format->getFormatName() + " writer cannot store " + juce::String (numChannels)
-                                   + " channels of " + juce::String (bitsPerSample) + "-bit audio at "
-                                   + juce::String (juce::roundToInt (sampleRate)) + " Hz");
+        return juce::Result::fail ("the " + format->getFormatName() + " writer cannot store "
+                                   + juce::String (numChannels) + " channels of " + juce::String (bitsPerSample)
+                                   + "-bit audio at " + juce::String (juce::roundToInt (sampleRate)) + " Hz");
 
     stream.release(); // now owned by the writer
     return juce::Result::ok();
@@ -108,7 +108,8 @@ juce::Result OutputAudioFile::readBack()
 
     if (reader == nullptr || reader->lengthInSamples != samplesWritten || (int) reader->numChannels != expectedChannels
         || std::abs (reader->sampleRate - expectedRate) > 0.5)
-        return juce::Result::fail ("writing " + destination.getFileName() + " failed: the written file does not read back whole");
+        return juce::Result::fail ("writing " + destination.getFileName()
+                                   + " failed: the written file does not read back whole");
 
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, 65536);
 

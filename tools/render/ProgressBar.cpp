@@ -6,7 +6,10 @@
 
 namespace talven
 {
-ProgressBar::ProgressBar (std::ostream& stream, int barWidth) : out (stream), width (barWidth) {}
+ProgressBar::ProgressBar (std::ostream& stream, int barWidth)
+    : out (stream),
+      width (barWidth)
+{}
 
 void ProgressBar::update (double fraction)
 {
@@ -19,7 +22,11 @@ void ProgressBar::update (double fraction)
     shownPercent = percent;
     const auto filled = (size_t) std::lround (clamped * width);
     out << "\r[" << std::string (filled, '#') << std::string ((size_t) width - filled, '.') << "] "
-        << std::string (percent < 10 ? 2 : percent < 100 ? 1 : 0, ' ') << percent << "%" << std::flush;
+        << std::string (percent < 10    ? 2
+                        : percent < 100 ? 1
+                                        : 0,
+                        ' ')
+        << percent << "%" << std::flush;
 }
 
 void ProgressBar::finish()

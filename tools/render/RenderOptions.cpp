@@ -164,19 +164,21 @@ juce::String RenderOptions::usage()
            "  --preset NAME|NUMBER  a factory preset by name or program number (0-9), or a user preset by name\n"
            "  --set id=value        a parameter in its own units, after the preset: band2_gain=12,\n"
            "                        band1_freq=250, hpf_slope=\"24 dB/oct\" (or 2), hpf_enable=On\n"
-           "  --block-size N        samples per processing block, 1 to " + juce::String (maximumBlockSize) + " (default 512)\n"
-           "  --generate-test-signal OUTPUT\n"
-           "                        writes a 48 kHz stereo 24-bit test signal: a log sweep, then pink noise,\n"
-           "                        both peaking at -12 dBFS\n"
-           "  -h, --help            prints this text\n"
-           "  -V, --version         prints the version\n"
-           "\n"
-           "Parameters for --set, in the plug-in's host order:\n"
-           + parameterHelp() +
-           "\n"
-           "Exit status: 0 when done; 1 when the render failed, also for a preset, parameter or value the\n"
-           "plug-in does not have (the output is then left as it was); 2 for a command line it cannot read\n"
-           "(an unknown option, a missing value, a file too many or too few); 130 when interrupted.\n";
+           "  --block-size N        samples per processing block, 1 to "
+           + juce::String (maximumBlockSize)
+           + " (default 512)\n"
+             "  --generate-test-signal OUTPUT\n"
+             "                        writes a 48 kHz stereo 24-bit test signal: a log sweep, then pink noise,\n"
+             "                        both peaking at -12 dBFS\n"
+             "  -h, --help            prints this text\n"
+             "  -V, --version         prints the version\n"
+             "\n"
+             "Parameters for --set, in the plug-in's host order:\n"
+           + parameterHelp()
+           + "\n"
+             "Exit status: 0 when done; 1 when the render failed, also for a preset, parameter or value the\n"
+             "plug-in does not have (the output is then left as it was); 2 for a command line it cannot read\n"
+             "(an unknown option, a missing value, a file too many or too few); 130 when interrupted.\n";
 }
 
 juce::String RenderOptions::versionLine()

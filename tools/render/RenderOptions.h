@@ -15,7 +15,13 @@ namespace talven
 */
 struct RenderOptions
 {
-    enum class Mode { render, generateTestSignal, help, version };
+    enum class Mode
+    {
+        render,
+        generateTestSignal,
+        help,
+        version
+    };
 
     Mode mode = Mode::render;
     juce::File input;

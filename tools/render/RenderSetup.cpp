@@ -49,7 +49,8 @@ std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, co
     return range.snapToLegalValue (*value);
 }
 
-juce::Result applyPreset (TalvenEQAudioProcessor& processor, const juce::String& nameOrNumber, juce::String& description)
+juce::Result applyPreset (TalvenEQAudioProcessor& processor, const juce::String& nameOrNumber,
+                          juce::String& description)
 {
     if (const auto program = findFactoryProgram (nameOrNumber))
     {
@@ -76,9 +77,9 @@ juce::Result applyParameter (TalvenEQAudioProcessor& processor, const juce::Stri
     auto* parameter = processor.valueTreeState.getParameter (id);
 
     if (spec == nullptr || parameter == nullptr)
-        return juce::Result::fail ("unknown parameter id \"" + id + "\" (known: "
-                                   + juce::StringArray (talven::parameterIds().data(), talven::numParameters).joinIntoString (", ")
-                                   + ")");
+        return juce::Result::fail (
+            "unknown parameter id \"" + id + "\" (known: "
+            + juce::StringArray (talven::parameterIds().data(), talven::numParameters).joinIntoString (", ") + ")");
 
     const auto value = parseValue (*parameter, text);
 

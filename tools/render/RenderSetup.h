@@ -11,7 +11,8 @@ namespace RenderSetup
 {
 /** Loads a factory preset by program number (0-9) or exact name, or else a user preset by exact name.
     On success, description tells what was loaded ("factory preset 1 \"Vocal\""). */
-juce::Result applyPreset (TalvenEQAudioProcessor& processor, const juce::String& nameOrNumber, juce::String& description);
+juce::Result applyPreset (TalvenEQAudioProcessor& processor, const juce::String& nameOrNumber,
+                          juce::String& description);
 
 /** Sets one parameter from text in its own units. On success, description is "id = value as the
     parameter shows it". */

@@ -12,7 +12,10 @@ constexpr double sweepStartHz = 20.0;
 constexpr double sweepEndHz = 20000.0;
 constexpr double fadeSeconds = 0.01;
 
-int samplesFor (double seconds) { return juce::roundToInt (seconds * sampleRate); }
+int samplesFor (double seconds)
+{
+    return juce::roundToInt (seconds * sampleRate);
+}
 
 /** Short raised-cosine fades keep the sweep's ends and the joint to the noise free of clicks. */
 float fadeGain (int index, int length)
@@ -20,8 +23,9 @@ float fadeGain (int index, int length)
     const auto fadeLength = samplesFor (fadeSeconds);
     const auto distance = std::min (index, length - 1 - index);
 
-    return distance >= fadeLength ? 1.0f
-                                  : 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) distance / (float) fadeLength);
+    return distance >= fadeLength
+               ? 1.0f
+               : 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) distance / (float) fadeLength);
 }
 
 void writeSweep (juce::AudioBuffer<float>& buffer, int length, float amplitude)
@@ -84,7 +88,8 @@ juce::Result write (const juce::File& file, OutputAudioFile& output)
 {
     const auto signal = generate();
 
-    if (auto result = output.open (file, sampleRate, numChannels, output.chooseBitDepth (file, bitsPerSample)); result.failed())
+    if (auto result = output.open (file, sampleRate, numChannels, output.chooseBitDepth (file, bitsPerSample));
+        result.failed())
         return result;
 
     if (auto result = output.write (signal, signal.getNumSamples()); result.failed())

@@ -14,7 +14,13 @@ namespace talven
 {
 namespace
 {
-enum ExitCode { success = 0, failure = 1, badCommandLine = 2, interrupted = 130 };
+enum ExitCode
+{
+    success = 0,
+    failure = 1,
+    badCommandLine = 2,
+    interrupted = 130
+};
 
 // Files shorter than this render in well under a second; a bar would only flicker.
 constexpr double progressBarMinimumSeconds = 30.0;
@@ -22,7 +28,10 @@ constexpr double progressBarMinimumSeconds = 30.0;
 std::atomic<bool> stopRequested { false };
 static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-void requestStop (int) { stopRequested.store (true); }
+void requestStop (int)
+{
+    stopRequested.store (true);
+}
 
 int fail (const juce::String& message, int code)
 {
@@ -42,7 +51,8 @@ int generateTestSignal (const juce::File& file)
     if (const auto result = TestSignal::write (file, output); result.failed())
         return fail (result.getErrorMessage(), failure);
 
-    std::cout << "Test signal: " << fileLine (file, output.getWrittenDescription(), output.getWrittenLevels()) << std::endl;
+    std::cout << "Test signal: " << fileLine (file, output.getWrittenDescription(), output.getWrittenLevels())
+              << std::endl;
     return success;
 }
 
@@ -53,8 +63,7 @@ int render (const RenderOptions& options)
     const auto showProgress = isatty (STDERR_FILENO) != 0;
 
     renderer.shouldStop = [] { return stopRequested.load(); };
-    renderer.onProgress = [&] (double fraction)
-    {
+    renderer.onProgress = [&] (double fraction) {
         if (showProgress && renderer.getInputSeconds() >= progressBarMinimumSeconds)
             bar.update (fraction);
     };
@@ -68,8 +77,10 @@ int render (const RenderOptions& options)
     for (const auto& setting : renderer.getSettingsApplied())
         std::cout << "Set:    " << setting << std::endl;
 
-    std::cout << "Input:  " << fileLine (options.input, renderer.getInputDescription(), renderer.getInputLevels()) << std::endl
-              << "Output: " << fileLine (options.output, renderer.getOutputDescription(), renderer.getOutputLevels()) << std::endl;
+    std::cout << "Input:  " << fileLine (options.input, renderer.getInputDescription(), renderer.getInputLevels())
+              << std::endl
+              << "Output: " << fileLine (options.output, renderer.getOutputDescription(), renderer.getOutputLevels())
+              << std::endl;
 
     if (renderer.getClippedSamples() > 0)
         std::cerr << "talven-render: warning: " << renderer.getClippedSamples()
@@ -97,7 +108,8 @@ int main (int argc, char* argv[])
 
     if (options.mode == RenderOptions::Mode::help || options.mode == RenderOptions::Mode::version)
     {
-        std::cout << (options.mode == RenderOptions::Mode::help ? RenderOptions::usage() : RenderOptions::versionLine());
+        std::cout << (options.mode == RenderOptions::Mode::help ? RenderOptions::usage()
+                                                                : RenderOptions::versionLine());
         return success;
     }
 
@@ -107,5 +119,5 @@ int main (int argc, char* argv[])
     const juce::ScopedJuceInitialiser_GUI juce;
 
     return options.mode == RenderOptions::Mode::generateTestSignal ? generateTestSignal (options.output)
-                                                                     : render (options);
+                                                                   : render (options);
 }

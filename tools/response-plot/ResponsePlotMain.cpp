@@ -38,7 +38,8 @@ bool parse (const juce::StringArray& args, Options& options)
         else if (name == "--from" && value.getDoubleValue() > 0.0)
             options.from = value.getDoubleValue();
         else if (name == "--set" && value.containsChar ('='))
-            options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false), value.fromFirstOccurrenceOf ("=", false, false));
+            options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
+                                    value.fromFirstOccurrenceOf ("=", false, false));
         else
             return false;
     }
@@ -62,11 +63,12 @@ double prototypeDb (const EqSettings& settings, double frequency)
     }
 
     const int orders[] { 1, 2, 4, 8 };
-    const auto cutDb = [&] (bool enabled, int slope, double ratio)
-    { return enabled ? -10.0 * std::log10 (1.0 + std::pow (ratio, 2.0 * orders[juce::jlimit (0, 3, slope)])) : 0.0; };
+    const auto cutDb = [&] (bool enabled, int slope, double ratio) {
+        return enabled ? -10.0 * std::log10 (1.0 + std::pow (ratio, 2.0 * orders[juce::jlimit (0, 3, slope)])) : 0.0;
+    };
 
     return db + cutDb (settings.highPassEnabled, settings.highPassSlope, settings.highPassFrequency / frequency)
-              + cutDb (settings.lowPassEnabled, settings.lowPassSlope, frequency / settings.lowPassFrequency);
+           + cutDb (settings.lowPassEnabled, settings.lowPassSlope, frequency / settings.lowPassFrequency);
 }
 
 /** The gain in dB of a sine through processBlock, from the output's and the input's levels once settled. */
@@ -105,7 +107,8 @@ struct Curve
     std::vector<double> db;
 };
 
-void draw (const std::vector<double>& frequencies, const std::vector<Curve>& curves, const juce::File& output, double sampleRate)
+void draw (const std::vector<double>& frequencies, const std::vector<Curve>& curves, const juce::File& output,
+           double sampleRate)
 {
     constexpr int width = 900, height = 480, left = 60, right = 20, top = 20, bottom = 40;
     juce::Image image (juce::Image::RGB, width, height, true);
@@ -126,9 +129,14 @@ void draw (const std::vector<double>& frequencies, const std::vector<Curve>& cur
 
     lowest = spacing * std::floor (lowest / spacing);
     highest = spacing * std::ceil (highest / spacing + 0.01);
-    const auto x = [&] (double f)
-    { return (float) (left + (width - left - right) * std::log (f / frequencies.front()) / std::log (frequencies.back() / frequencies.front())); };
-    const auto y = [&] (double db) { return (float) (top + (height - top - bottom) * (highest - db) / (highest - lowest)); };
+    const auto x = [&] (double f) {
+        return (float) (left
+                        + (width - left - right) * std::log (f / frequencies.front())
+                              / std::log (frequencies.back() / frequencies.front()));
+    };
+    const auto y = [&] (double db) {
+        return (float) (top + (height - top - bottom) * (highest - db) / (highest - lowest));
+    };
 
     g.setFont (13.0f);
 
@@ -137,7 +145,8 @@ void draw (const std::vector<double>& frequencies, const std::vector<Curve>& cur
         g.setColour (juce::Colours::lightgrey);
         g.drawHorizontalLine ((int) y (db), (float) left, (float) (width - right));
         g.setColour (juce::Colours::black);
-        g.drawText (juce::String ((int) db) + " dB", 0, (int) y (db) - 8, left - 6, 16, juce::Justification::centredRight);
+        g.drawText (juce::String ((int) db) + " dB", 0, (int) y (db) - 8, left - 6, 16,
+                    juce::Justification::centredRight);
     }
 
     for (const auto f : { 1000.0, 2000.0, 5000.0, 10000.0, 15000.0, 20000.0 })
@@ -148,17 +157,20 @@ void draw (const std::vector<double>& frequencies, const std::vector<Curve>& cur
         g.setColour (juce::Colours::lightgrey);
         g.drawVerticalLine ((int) x (f), (float) top, (float) (height - bottom));
         g.setColour (juce::Colours::black);
-        g.drawText (juce::String (f / 1000.0) + " kHz", (int) x (f) - 30, height - bottom + 4, 60, 16, juce::Justification::centred);
+        g.drawText (juce::String (f / 1000.0) + " kHz", (int) x (f) - 30, height - bottom + 4, 60, 16,
+                    juce::Justification::centred);
     }
 
-    g.drawText ("at " + juce::String (sampleRate / 1000.0) + " kHz", width - right - 200, height - 18, 200, 16, juce::Justification::centredRight);
+    g.drawText ("at " + juce::String (sampleRate / 1000.0) + " kHz", width - right - 200, height - 18, 200, 16,
+                juce::Justification::centredRight);
 
     for (size_t c = 0; c < curves.size(); ++c)
     {
         juce::Path path;
 
         for (size_t i = 0; i < frequencies.size(); ++i)
-            i == 0 ? path.startNewSubPath (x (frequencies[i]), y (curves[c].db[i])) : path.lineTo (x (frequencies[i]), y (curves[c].db[i]));
+            i == 0 ? path.startNewSubPath (x (frequencies[i]), y (curves[c].db[i]))
+                   : path.lineTo (x (frequencies[i]), y (curves[c].db[i]));
 
         g.setColour (curves[c].colour);
         g.strokePath (path, juce::PathStrokeType (2.0f));

@@ -36,7 +36,7 @@ namespace juce
 {
 // JUCE's own Linux message-queue step; runDispatchLoopUntil needs modal loops, which plug-ins keep off.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+} // namespace juce
 
 namespace talven
 {
@@ -61,9 +61,10 @@ constexpr int settleFrames = 12;
 
 void printUsage()
 {
-    std::cerr << "usage: talven_snapshot --out FILE.png [--view components|graph|meter|editor|update|blank] [--scale S]\n"
-                 "                       [--set id=value ...] [--signal none|noise|pink|tone:HZ] [--level DBFS] [--rate HZ]\n"
-                 "                       [--play SECONDS]\n";
+    std::cerr
+        << "usage: talven_snapshot --out FILE.png [--view components|graph|meter|editor|update|blank] [--scale S]\n"
+           "                       [--set id=value ...] [--signal none|noise|pink|tone:HZ] [--level DBFS] [--rate HZ]\n"
+           "                       [--play SECONDS]\n";
 }
 
 bool parseArguments (const juce::StringArray& args, Options& options)
@@ -77,13 +78,20 @@ bool parseArguments (const juce::StringArray& args, Options& options)
         const auto& name = args[i];
         const auto& value = args[i + 1];
 
-        if (name == "--out")             options.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (name == "--view")       options.view = value;
-        else if (name == "--scale")      options.scale = value.getFloatValue();
-        else if (name == "--signal")     options.signal = value;
-        else if (name == "--level")      options.levelDb = value.getFloatValue();
-        else if (name == "--rate")       options.sampleRate = value.getDoubleValue();
-        else if (name == "--play")       options.playSeconds = value.getDoubleValue();
+        if (name == "--out")
+            options.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (name == "--view")
+            options.view = value;
+        else if (name == "--scale")
+            options.scale = value.getFloatValue();
+        else if (name == "--signal")
+            options.signal = value;
+        else if (name == "--level")
+            options.levelDb = value.getFloatValue();
+        else if (name == "--rate")
+            options.sampleRate = value.getDoubleValue();
+        else if (name == "--play")
+            options.playSeconds = value.getDoubleValue();
         else if (name == "--set" && value.containsChar ('='))
             options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
                                     value.fromFirstOccurrenceOf ("=", false, false));
@@ -92,9 +100,9 @@ bool parseArguments (const juce::StringArray& args, Options& options)
     }
 
     return options.output != juce::File() && options.scale > 0.0f && options.scale <= 8.0f
-           && options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0
-           && options.playSeconds >= 0.0 && (options.playSeconds == 0.0 ? options.view != "blank"
-                                                     : options.view == "editor" || options.view == "blank");
+           && options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0 && options.playSeconds >= 0.0
+           && (options.playSeconds == 0.0 ? options.view != "blank"
+                                          : options.view == "editor" || options.view == "blank");
 }
 
 bool applyParameters (TalvenEQAudioProcessor& processor, const juce::StringPairArray& values)
@@ -203,7 +211,9 @@ class RealTimePlayer : private juce::Thread
 {
 public:
     RealTimePlayer (TalvenEQAudioProcessor& processorToFeed, SignalSource& source, double sampleRate)
-        : juce::Thread ("talven_snapshot audio"), processor (processorToFeed), signal (source),
+        : juce::Thread ("talven_snapshot audio"),
+          processor (processorToFeed),
+          signal (source),
           blockMilliseconds (1000.0 * blockSize / sampleRate)
     {
         startThread (Priority::highest);
@@ -238,7 +248,8 @@ class ComponentSheet : public juce::Component
 {
 public:
     explicit ComponentSheet (TalvenEQAudioProcessor& processor)
-        : graph (processor), meter (processor)
+        : graph (processor),
+          meter (processor)
     {
         setLookAndFeel (&lookAndFeel);
 
@@ -299,8 +310,7 @@ void settle (juce::Component& root)
 {
     juce::Array<GraphComponent*> graphs;
     juce::Array<LevelMeter*> meters;
-    std::function<void (juce::Component&)> collect = [&] (juce::Component& component)
-    {
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& component) {
         if (auto* graph = dynamic_cast<GraphComponent*> (&component))
             graphs.add (graph);
         if (auto* meter = dynamic_cast<LevelMeter*> (&component))
@@ -333,8 +343,7 @@ void runMessageLoop (double seconds)
 /** Runs the message loop until the editor, on the screen, shows its update notice; at most five seconds. */
 bool waitForUpdateNotice (juce::Component& editor)
 {
-    const auto hasNotice = [&editor]
-    {
+    const auto hasNotice = [&editor] {
         for (auto* child : editor.getChildren())
             if (dynamic_cast<TalvenUpdateDialog*> (child) != nullptr)
                 return true;
@@ -344,7 +353,8 @@ bool waitForUpdateNotice (juce::Component& editor)
 
     for (int waited = 0; waited < 5000 && ! hasNotice(); waited += 10)
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {}
         juce::Thread::sleep (10);
     }
 
@@ -380,8 +390,7 @@ juce::Image play (TalvenEQAudioProcessor& processor, SignalSource& signal, const
 
 juce::Image render (TalvenEQAudioProcessor& processor, const Options& options)
 {
-    const auto snapshot = [&options] (juce::Component& component)
-    {
+    const auto snapshot = [&options] (juce::Component& component) {
         settle (component);
         return component.createComponentSnapshot (component.getLocalBounds(), true, options.scale);
     };
@@ -410,9 +419,12 @@ juce::Image render (TalvenEQAudioProcessor& processor, const Options& options)
 
     ComponentSheet sheet (processor);
 
-    if (options.view == "graph")      return snapshot (sheet.graph);
-    if (options.view == "meter")      return snapshot (sheet.meter);
-    if (options.view == "components") return snapshot (sheet);
+    if (options.view == "graph")
+        return snapshot (sheet.graph);
+    if (options.view == "meter")
+        return snapshot (sheet.meter);
+    if (options.view == "components")
+        return snapshot (sheet);
     return {};
 }
 
@@ -487,7 +499,7 @@ int main (int argc, char* argv[])
     setenv ("HOME", userFolder.getFullPathName().toRawUTF8(), 1);
 
     // Lets the "update" view's window install JUCE's X error handlers without an application.
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 
     int result = 0;
     {
