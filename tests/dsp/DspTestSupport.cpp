@@ -1,5 +1,6 @@
 #include "dsp/DspTestSupport.h"
 #include "dsp/ReferenceChain.h"
+#include "dsp/SpectrumAnalyser.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,44 @@ std::vector<double> contentAbove (std::vector<double> samples, double cornerHz, 
 {
     auto meter = ReferenceChain::highPassMeter (cornerHz, sampleRate);
     meter.process (samples);
+    return samples;
+}
+
+void SineFit::add (double phase, double y) noexcept
+{
+    const auto s = std::sin (phase), c = std::cos (phase);
+    ss += s * s;
+    cc += c * c;
+    sc += s * c;
+    ys += y * s;
+    yc += y * c;
+}
+
+double SineFit::weight (bool sine) const noexcept
+{
+    // The normal equations of the fit, solved by Cramer's rule.
+    const auto determinant = ss * cc - sc * sc;
+    return sine ? (ys * cc - yc * sc) / determinant : (yc * ss - ys * sc) / determinant;
+}
+
+double SineFit::amplitude() const noexcept
+{
+    return std::hypot (weight (true), weight (false));
+}
+
+double SineFit::at (double phase) const noexcept
+{
+    return weight (true) * std::sin (phase) + weight (false) * std::cos (phase);
+}
+
+std::vector<float> binCentredSine (int numSamples)
+{
+    std::vector<float> samples ((size_t) numSamples);
+
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (float) std::sin (juce::MathConstants<double>::twoPi * analyserSineBin * (double) i
+                                       / SpectrumAnalyser::fftSize);
+
     return samples;
 }
 } // namespace test

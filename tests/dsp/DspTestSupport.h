@@ -30,4 +30,28 @@ double peakOf (const std::vector<double>& samples, int begin, int end);
 
 /** The part of a signal above cornerHz (an eighth-order Butterworth high-pass run over the whole signal). */
 std::vector<double> contentAbove (std::vector<double> samples, double cornerHz, double sampleRate);
+
+/** The least-squares fit y ≈ a·sin (phase) + b·cos (phase) of samples given with their phases. */
+class SineFit
+{
+public:
+    void add (double phase, double y) noexcept;
+
+    /** The fitted sine's amplitude. */
+    double amplitude() const noexcept;
+
+    /** The fitted sine at a phase. */
+    double at (double phase) const noexcept;
+
+private:
+    double weight (bool sine) const noexcept;
+
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+};
+
+/** The bin of the analyser's transform that binCentredSine falls on. */
+constexpr int analyserSineBin = 43;
+
+/** A full-scale sine centred on bin analyserSineBin of the analyser's transform (about 1008 Hz at 48 kHz). */
+std::vector<float> binCentredSine (int numSamples);
 } // namespace talven::test

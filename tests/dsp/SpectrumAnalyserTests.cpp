@@ -9,20 +9,6 @@ namespace talven
 {
 namespace
 {
-constexpr int sineBin = 43;
-
-/** A full-scale sine centred on one bin of the 2048-point transform at 48 kHz (about 1008 Hz). */
-std::vector<float> binCentredSine (int numSamples)
-{
-    std::vector<float> samples ((size_t) numSamples);
-
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] =
-            (float) std::sin (juce::MathConstants<double>::twoPi * sineBin * (double) i / SpectrumAnalyser::fftSize);
-
-    return samples;
-}
-
 void pushMono (SpectrumAnalyser& analyser, int ring, const std::vector<float>& samples)
 {
     analyser.pushBlock (ring, samples.data(), samples.data(), (int) samples.size());
@@ -44,33 +30,34 @@ TEST (SpectrumAnalyser, SilenceStaysAtTheFloor)
 TEST (SpectrumAnalyser, BinCentredSineRisesAndFallsWithTheSmoothing)
 {
     SpectrumAnalyser analyser;
-    pushMono (analyser, SpectrumAnalyser::preRing, binCentredSine (SpectrumAnalyser::fftSize));
+    pushMono (analyser, SpectrumAnalyser::preRing, test::binCentredSine (SpectrumAnalyser::fftSize));
 
     analyser.computeFrame (false);
-    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], -90.0f * 0.4f, 0.05f) << "60 % of the way up in one frame";
+    EXPECT_NEAR (analyser.getSmoothedDb()[test::analyserSineBin], -90.0f * 0.4f, 0.05f)
+        << "60 % of the way up in one frame";
 
     for (int frame = 0; frame < 30; ++frame)
         analyser.computeFrame (false);
 
-    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], 0.0f, 0.05f);
-    EXPECT_LT (analyser.getSmoothedDb()[sineBin + 10], -60.0f);
+    EXPECT_NEAR (analyser.getSmoothedDb()[test::analyserSineBin], 0.0f, 0.05f);
+    EXPECT_LT (analyser.getSmoothedDb()[test::analyserSineBin + 10], -60.0f);
 
     // The POST ring is separate; switching to it continues from the current values, falling 25 % per frame.
-    const auto before = analyser.getSmoothedDb()[sineBin];
+    const auto before = analyser.getSmoothedDb()[test::analyserSineBin];
     analyser.computeFrame (true);
-    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], before + (-90.0f - before) * 0.25f, 0.01f);
+    EXPECT_NEAR (analyser.getSmoothedDb()[test::analyserSineBin], before + (-90.0f - before) * 0.25f, 0.01f);
 }
 
 TEST (SpectrumAnalyser, FewerSamplesThanTheTransformIncludeTheClearedZeros)
 {
     SpectrumAnalyser analyser;
-    pushMono (analyser, SpectrumAnalyser::preRing, binCentredSine (SpectrumAnalyser::fftSize / 2));
+    pushMono (analyser, SpectrumAnalyser::preRing, test::binCentredSine (SpectrumAnalyser::fftSize / 2));
 
     for (int frame = 0; frame < 30; ++frame)
         analyser.computeFrame (false);
 
     // Half the window holds the sine: about -6 dB, spread by the cut.
-    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], -6.0f, 1.0f);
+    EXPECT_NEAR (analyser.getSmoothedDb()[test::analyserSineBin], -6.0f, 1.0f);
 }
 
 TEST (SpectrumAnalyser, WriteIndexWrapsAfterTheRing)
@@ -100,16 +87,16 @@ TEST (SpectrumAnalyser, AFrameAfterAWholeRingOfNewSamplesShowsThem)
         analyser.computeFrame (false);
 
     const auto position = analyser.getWriteIndex (SpectrumAnalyser::preRing);
-    pushMono (analyser, SpectrumAnalyser::preRing, binCentredSine (SpectrumAnalyser::ringSize));
+    pushMono (analyser, SpectrumAnalyser::preRing, test::binCentredSine (SpectrumAnalyser::ringSize));
     ASSERT_EQ (analyser.getWriteIndex (SpectrumAnalyser::preRing), position);
     analyser.computeFrame (false);
-    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], -90.0f * 0.4f, 0.05f);
+    EXPECT_NEAR (analyser.getSmoothedDb()[test::analyserSineBin], -90.0f * 0.4f, 0.05f);
 }
 
 TEST (SpectrumAnalyser, ResetClearsRingsAndReturnsTheSpectrumToTheFloor)
 {
     SpectrumAnalyser analyser;
-    pushMono (analyser, SpectrumAnalyser::preRing, binCentredSine (4096));
+    pushMono (analyser, SpectrumAnalyser::preRing, test::binCentredSine (4096));
 
     for (int frame = 0; frame < 10; ++frame)
         analyser.computeFrame (false);
@@ -128,7 +115,7 @@ TEST (AnalyserConcurrency, ResetAndPushOverlapFramesWithoutRaces)
 {
     SpectrumAnalyser analyser;
     std::atomic<bool> done { false };
-    const auto sine = binCentredSine (512);
+    const auto sine = test::binCentredSine (512);
 
     std::thread host ([&] {
         for (int round = 0; round < 400; ++round)

@@ -215,27 +215,16 @@ TEST (EqEnginePrecision, SelfNoiseUnderALowCornerStaysFarBelowTheSignal)
                 processor, talven::test::fadedInSine (1000.0, 0.25, sampleRate, length, 0.2), 512);
 
             // Least-squares fit of the 1 kHz sine over the settled stretch; the residual is the noise.
-            double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
             const auto step = juce::MathConstants<double>::twoPi * 1000.0 / sampleRate;
+            talven::test::SineFit fit;
 
             for (int i = settled; i < length; ++i)
-            {
-                const auto s = std::sin (step * i), co = std::cos (step * i), y = output[(size_t) i];
-                ss += s * s;
-                cc += co * co;
-                sc += s * co;
-                ys += y * s;
-                yc += y * co;
-            }
+                fit.add (step * i, output[(size_t) i]);
 
-            const auto determinant = ss * cc - sc * sc;
-            const auto sineWeight = (ys * cc - yc * sc) / determinant;
-            const auto cosineWeight = (yc * ss - ys * sc) / determinant;
             std::vector<double> residual (output.size());
 
             for (int i = settled; i < length; ++i)
-                residual[(size_t) i] =
-                    output[(size_t) i] - sineWeight * std::sin (step * i) - cosineWeight * std::cos (step * i);
+                residual[(size_t) i] = output[(size_t) i] - fit.at (step * i);
 
             const auto noiseDb = talven::test::rmsDbfs (residual, settled, length);
             RecordProperty (std::string (c.name) + " at " + std::to_string ((int) sampleRate),

@@ -10,19 +10,6 @@ namespace talven
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int sineBin = 43;
-
-/** A full-scale sine centred on one bin of the 2048-point transform at 48 kHz (about 1008 Hz). */
-std::vector<float> binCentredSine (int numSamples)
-{
-    std::vector<float> samples ((size_t) numSamples);
-
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] =
-            (float) std::sin (juce::MathConstants<double>::twoPi * sineBin * (double) i / SpectrumAnalyser::fftSize);
-
-    return samples;
-}
 } // namespace
 
 // The processor's feed of the analyser, and its audio thread against the editor's reads.
@@ -33,7 +20,7 @@ TEST (SpectrumAnalyser, ProcessorFeedsMonoUnhalvedAndStereoAsTheMean)
     processor.prepareToPlay (sampleRate, SpectrumAnalyser::fftSize);
     juce::MidiBuffer midi;
 
-    const auto sine = binCentredSine (SpectrumAnalyser::fftSize);
+    const auto sine = test::binCentredSine (SpectrumAnalyser::fftSize);
     juce::AudioBuffer<float> mono (1, SpectrumAnalyser::fftSize);
     mono.copyFrom (0, 0, sine.data(), (int) sine.size());
     processor.processBlock (mono, midi);
@@ -43,7 +30,7 @@ TEST (SpectrumAnalyser, ProcessorFeedsMonoUnhalvedAndStereoAsTheMean)
     for (int frame = 0; frame < 30; ++frame)
         analyser.computeFrame (false);
 
-    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], 0.0f, 0.05f);
+    EXPECT_NEAR (analyser.getSmoothedDb()[test::analyserSineBin], 0.0f, 0.05f);
 
     // Stereo with the sine on one side only reads half: -6 dB.
     processor.setPlayConfigDetails (2, 2, sampleRate, SpectrumAnalyser::fftSize);
@@ -56,7 +43,7 @@ TEST (SpectrumAnalyser, ProcessorFeedsMonoUnhalvedAndStereoAsTheMean)
     for (int frame = 0; frame < 30; ++frame)
         analyser.computeFrame (true);
 
-    EXPECT_NEAR (analyser.getSmoothedDb()[sineBin], -6.02f, 0.05f);
+    EXPECT_NEAR (analyser.getSmoothedDb()[test::analyserSineBin], -6.02f, 0.05f);
 }
 
 // Run under ThreadSanitizer by the test script.

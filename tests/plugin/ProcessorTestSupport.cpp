@@ -1,4 +1,5 @@
 #include "plugin/ProcessorTestSupport.h"
+#include "dsp/DspTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +65,7 @@ double measureSineGainDb (TalvenEQAudioProcessor& processor, double sampleRate, 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
-    // Normal equations of the fit y ≈ s·sin + c·cos over the measured stretch.
-    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    SineFit fit;
 
     for (int start = 0; start < settleSamples + measureSamples; start += blockSize)
     {
@@ -79,22 +79,10 @@ double measureSineGainDb (TalvenEQAudioProcessor& processor, double sampleRate, 
             continue;
 
         for (int i = 0; i < blockSize; ++i)
-        {
-            const auto s = std::sin (step * (start + i));
-            const auto c = std::cos (step * (start + i));
-            const auto y = (double) buffer.getSample (0, i);
-            ss += s * s;
-            cc += c * c;
-            sc += s * c;
-            ys += y * s;
-            yc += y * c;
-        }
+            fit.add (step * (start + i), (double) buffer.getSample (0, i));
     }
 
-    const auto determinant = ss * cc - sc * sc;
-    const auto sineWeight = (ys * cc - yc * sc) / determinant;
-    const auto cosineWeight = (yc * ss - ys * sc) / determinant;
-    return 20.0 * std::log10 (std::hypot (sineWeight, cosineWeight) / amplitude);
+    return 20.0 * std::log10 (fit.amplitude() / amplitude);
 }
 
 std::vector<double> renderThroughProcessor (TalvenEQAudioProcessor& processor, const std::vector<double>& input,
