@@ -25,7 +25,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [ "$cross" = yes ]; then
-    build=build-arm64
+    build="build-arm64"
     sysroot="$PWD/$build/sysroot"
     scripts/arm64/make-sysroot.sh "$sysroot"
     # The tests, the host and the tools are configured too (the emulated tests build them in this
@@ -42,10 +42,10 @@ if [ "$cross" = yes ]; then
     query_packages=(dpkg-query --admindir="$sysroot/var/lib/dpkg")
     shlibdeps_options=(--admindir="$sysroot/var/lib/dpkg" -l"$sysroot/usr/lib/aarch64-linux-gnu" -l"$sysroot/lib/aarch64-linux-gnu")
 else
-    build=build-deb
+    build="build-deb"
     # Only what the package holds is built: the tests, benchmarks and the test host stay off.
     build_options=(-DTALVEN_BUILD_TESTS=OFF -DTALVEN_BUILD_BENCH=OFF -DTALVEN_BUILD_HOST=OFF)
-    strip=strip
+    strip="strip"
     render_command=
     query_packages=(dpkg-query)
     shlibdeps_options=()

@@ -8,7 +8,7 @@ set -euo pipefail
 talven_packages=(crossbuild-essential-arm64 qemu-user-static lintian sox python3 xvfb xauth)
 source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
-build=build-arm64
+build="build-arm64"
 x86_render=build/tools/render/talven-render
 [ -x "$x86_render" ] || { echo "error: no x86-64 renderer at $x86_render (build it first: cmake --build build --target talven-render)" >&2; exit 1; }
 
