@@ -6,20 +6,6 @@ namespace talven
 {
 namespace
 {
-EqSettings settingsOf (const FactoryPreset& preset)
-{
-    EqSettings settings;
-    settings.bands = preset.bands;
-    settings.highPassFrequency = preset.highPass.frequency;
-    settings.highPassSlope = preset.highPass.slope;
-    settings.highPassEnabled = preset.highPass.on;
-    settings.lowPassFrequency = preset.lowPass.frequency;
-    settings.lowPassSlope = preset.lowPass.slope;
-    settings.lowPassEnabled = preset.lowPass.on;
-    settings.outputGainDb = preset.outputGain;
-    return settings;
-}
-
 /** Written out in full, so that no value follows a default that moves. */
 EqSettings record (std::array<BandSettings, EqSettings::numBands> bands, float highPassFrequency, int highPassSlope,
                    bool highPassEnabled, float lowPassFrequency, int lowPassSlope, bool lowPassEnabled)
@@ -56,13 +42,13 @@ TEST (FactoryPresets, EveryValueOfEveryPreset)
         { "De-Mud",
           record ({ low, BandSettings { 300.0f, -3.0f, 1.4f, true }, high }, 20.0f, 1, false, 22000.0f, 1, false) },
         { "Bass Tighten",
-          record ({ BandSettings { 80.0f, 1.5f, 0.9f, true }, BandSettings { 300.0f, -2.0f, 1.2f, true }, high },
-                  40.0f, 2, true, 22000.0f, 1, false) },
+          record ({ BandSettings { 80.0f, 1.5f, 0.9f, true }, BandSettings { 300.0f, -2.0f, 1.2f, true }, high }, 40.0f,
+                  2, true, 22000.0f, 1, false) },
         { "Low Cut", record ({ low, mid, high }, 100.0f, 2, true, 22000.0f, 1, false) },
         { "High Tame", record ({ low, mid, high }, 20.0f, 1, false, 12000.0f, 2, true) },
         { "Master Glue",
-          record ({ BandSettings { 100.0f, 0.8f, 0.7f, true }, mid, BandSettings { 7000.0f, 0.8f, 0.7f, true } },
-                  20.0f, 1, false, 22000.0f, 1, false) },
+          record ({ BandSettings { 100.0f, 0.8f, 0.7f, true }, mid, BandSettings { 7000.0f, 0.8f, 0.7f, true } }, 20.0f,
+                  1, false, 22000.0f, 1, false) },
     };
 
     const auto& presets = getFactoryPresets();
@@ -73,7 +59,7 @@ TEST (FactoryPresets, EveryValueOfEveryPreset)
         const auto& [name, settings] = expected[i];
         EXPECT_EQ (presets[i].name, name);
         EXPECT_EQ (presets[i].category, "Presets") << name;
-        EXPECT_TRUE (settingsOf (presets[i]) == settings) << name;
+        EXPECT_TRUE (presets[i].settings == settings) << name;
     }
 }
 } // namespace talven
