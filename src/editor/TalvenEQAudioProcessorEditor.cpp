@@ -29,6 +29,7 @@ const juce::Rectangle<int> titleArea { 16, 0, 205, 46 };
 // Knob sections: all in one row; controls keep this margin from their panel's edge.
 constexpr int sectionY = 442;
 constexpr int sectionHeight = 148;
+constexpr int bandSectionWidth = 228;
 constexpr int sectionMargin = Palette::textPadding;
 constexpr int sectionTopRow = 22;
 constexpr int switchWidth = 24;
@@ -250,7 +251,8 @@ void TalvenEQAudioProcessorEditor::buildComparison()
 
 void TalvenEQAudioProcessorEditor::buildBandStrip (int bandNumber)
 {
-    static const juce::StringArray names { "LOW", "MID", "HIGH" };
+    constexpr const char* names[] { "LOW", "MID", "HIGH" };
+    static_assert (std::size (names) == numBands, "one section name per band");
     auto& strip = bandStrips[(size_t) (bandNumber - 1)];
     const auto accent = Palette::bandColour (bandNumber - 1);
     const auto id = [bandNumber] (const char* suffix) { return bandParameterId (bandNumber, suffix); };
@@ -340,12 +342,14 @@ void TalvenEQAudioProcessorEditor::layoutCanvas()
     meter->setBounds (graphArea.getX() + 946, graphArea.getY(), 110, graphArea.getHeight());
     graph->setBounds (graphArea);
 
+    // The sections side by side: the high-pass, the bands in order, the low-pass and the output.
     hpfArea = { 12, sectionY, 128, sectionHeight };
-    bandAreas = { juce::Rectangle<int> { 140, sectionY, 228, sectionHeight },
-                  juce::Rectangle<int> { 368, sectionY, 228, sectionHeight },
-                  juce::Rectangle<int> { 596, sectionY, 228, sectionHeight } };
-    lpfArea = { 824, sectionY, 128, sectionHeight };
-    outputArea = { 952, sectionY, 116, sectionHeight };
+
+    for (size_t i = 0; i < bandAreas.size(); ++i)
+        bandAreas[i] = { hpfArea.getRight() + (int) i * bandSectionWidth, sectionY, bandSectionWidth, sectionHeight };
+
+    lpfArea = { bandAreas.back().getRight(), sectionY, 128, sectionHeight };
+    outputArea = { lpfArea.getRight(), sectionY, 116, sectionHeight };
 
     for (size_t i = 0; i < bandStrips.size(); ++i)
         layoutBandStrip (bandStrips[i], bandAreas[i]);

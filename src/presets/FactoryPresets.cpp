@@ -2,32 +2,25 @@
 
 #include "core/ParameterLayout.h"
 
+#include <type_traits>
+#include <utility>
+
 namespace talven
 {
 namespace
 {
-CutFilterPreset highPassOf (const EqSettings& settings)
+void highPassOn (EqSettings& settings, float frequency, int slope)
 {
-    return { settings.highPassFrequency, settings.highPassSlope, settings.highPassEnabled };
+    settings.highPassFrequency = frequency;
+    settings.highPassSlope = slope;
+    settings.highPassEnabled = true;
 }
 
-CutFilterPreset lowPassOf (const EqSettings& settings)
+void lowPassOn (EqSettings& settings, float frequency, int slope)
 {
-    return { settings.lowPassFrequency, settings.lowPassSlope, settings.lowPassEnabled };
-}
-
-EqSettings settingsOf (const FactoryPreset& preset)
-{
-    EqSettings settings;
-    settings.bands = preset.bands;
-    settings.highPassFrequency = preset.highPass.frequency;
-    settings.highPassSlope = preset.highPass.slope;
-    settings.highPassEnabled = preset.highPass.on;
-    settings.lowPassFrequency = preset.lowPass.frequency;
-    settings.lowPassSlope = preset.lowPass.slope;
-    settings.lowPassEnabled = preset.lowPass.on;
-    settings.outputGainDb = preset.outputGain;
-    return settings;
+    settings.lowPassFrequency = frequency;
+    settings.lowPassSlope = slope;
+    settings.lowPassEnabled = true;
 }
 
 void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
@@ -42,33 +35,59 @@ const std::array<FactoryPreset, 10>& getFactoryPresets()
 {
     static const std::array<FactoryPreset, 10> presets = [] {
         // Every preset starts from the parameters' defaults and changes only what its row lists.
-        const auto& base = defaultEqSettings();
-        const auto& [band1Base, band2Base, band3Base] = base.bands;
-        const auto highPassBase = highPassOf (base);
-        const auto lowPassBase = lowPassOf (base);
-
-        const auto makePreset = [&base] (const char* name, BandPreset band1, BandPreset band2, BandPreset band3,
-                                         CutFilterPreset highPass, CutFilterPreset lowPass) {
-            return FactoryPreset { name, "Presets", { band1, band2, band3 }, highPass, lowPass, base.outputGainDb };
+        using Change = void (*) (EqSettings&);
+        const std::pair<const char*, Change> rows[] {
+            { "Default", [] (EqSettings&) {} },
+            { "Vocal",
+              [] (EqSettings& s) {
+                  s.bands[0] = { 200.0f, -1.5f, 1.0f, true };
+                  s.bands[2] = { 5000.0f, 2.0f, 0.9f, true };
+                  highPassOn (s, 100.0f, 2);
+              } },
+            { "Warm",
+              [] (EqSettings& s) {
+                  s.bands[0] = { 120.0f, 2.0f, 0.8f, true };
+                  s.bands[2] = { 6000.0f, -1.5f, 0.8f, true };
+              } },
+            { "Bright",
+              [] (EqSettings& s) {
+                  s.bands[0] = { 120.0f, -1.0f, 0.8f, true };
+                  s.bands[2] = { 5000.0f, 2.5f, 0.8f, true };
+              } },
+            { "Presence",
+              [] (EqSettings& s) {
+                  s.bands[2] = { 4000.0f, 3.0f, 1.0f, true };
+              } },
+            { "De-Mud",
+              [] (EqSettings& s) {
+                  s.bands[1] = { 300.0f, -3.0f, 1.4f, true };
+              } },
+            { "Bass Tighten",
+              [] (EqSettings& s) {
+                  s.bands[0] = { 80.0f, 1.5f, 0.9f, true };
+                  s.bands[1] = { 300.0f, -2.0f, 1.2f, true };
+                  highPassOn (s, 40.0f, 2);
+              } },
+            { "Low Cut", [] (EqSettings& s) { highPassOn (s, 100.0f, 2); } },
+            { "High Tame", [] (EqSettings& s) { lowPassOn (s, 12000.0f, 2); } },
+            { "Master Glue",
+              [] (EqSettings& s) {
+                  s.bands[0] = { 100.0f, 0.8f, 0.7f, true };
+                  s.bands[2] = { 7000.0f, 0.8f, 0.7f, true };
+              } },
         };
 
-        return std::array<FactoryPreset, 10> {
-            makePreset ("Default", band1Base, band2Base, band3Base, highPassBase, lowPassBase),
-            makePreset ("Vocal", { 200.0f, -1.5f, 1.0f, true }, band2Base, { 5000.0f, 2.0f, 0.9f, true },
-                        { 100.0f, 2, true }, lowPassBase),
-            makePreset ("Warm", { 120.0f, 2.0f, 0.8f, true }, band2Base, { 6000.0f, -1.5f, 0.8f, true }, highPassBase,
-                        lowPassBase),
-            makePreset ("Bright", { 120.0f, -1.0f, 0.8f, true }, band2Base, { 5000.0f, 2.5f, 0.8f, true }, highPassBase,
-                        lowPassBase),
-            makePreset ("Presence", band1Base, band2Base, { 4000.0f, 3.0f, 1.0f, true }, highPassBase, lowPassBase),
-            makePreset ("De-Mud", band1Base, { 300.0f, -3.0f, 1.4f, true }, band3Base, highPassBase, lowPassBase),
-            makePreset ("Bass Tighten", { 80.0f, 1.5f, 0.9f, true }, { 300.0f, -2.0f, 1.2f, true }, band3Base,
-                        { 40.0f, 2, true }, lowPassBase),
-            makePreset ("Low Cut", band1Base, band2Base, band3Base, { 100.0f, 2, true }, lowPassBase),
-            makePreset ("High Tame", band1Base, band2Base, band3Base, highPassBase, { 12000.0f, 2, true }),
-            makePreset ("Master Glue", { 100.0f, 0.8f, 0.7f, true }, band2Base, { 7000.0f, 0.8f, 0.7f, true },
-                        highPassBase, lowPassBase),
-        };
+        std::array<FactoryPreset, 10> table;
+        static_assert (std::extent_v<decltype (rows)> == std::tuple_size_v<decltype (table)>);
+
+        for (size_t i = 0; i < table.size(); ++i)
+        {
+            auto settings = defaultEqSettings();
+            rows[i].second (settings);
+            table[i] = { rows[i].first, "Presets", settings };
+        }
+
+        return table;
     }();
 
     return presets;
@@ -77,8 +96,8 @@ const std::array<FactoryPreset, 10>& getFactoryPresets()
 void applyFactoryPreset (juce::AudioProcessorValueTreeState& state, const FactoryPreset& preset)
 {
     // Host order: the bands, then the high-pass, the low-pass and the output gain; the analyser is left alone.
-    const auto settings = settingsOf (preset);
-    forEachSettingsParameter (
-        settings, [&state] (int index, auto value) { setParameter (state, parameterId (index), (float) value); });
+    forEachSettingsParameter (preset.settings, [&state] (int index, auto value) {
+        setParameter (state, parameterId (index), (float) value);
+    });
 }
 } // namespace talven

@@ -8,25 +8,13 @@
 
 namespace talven
 {
-/** One band of a preset: frequency (Hz), gain (dB), Q and whether it is on. */
-using BandPreset = BandSettings;
-
-struct CutFilterPreset
-{
-    float frequency;
-    int slope;
-    bool on;
-};
-
-/** One compiled-in preset: every band, both cut filters and the output gain (not the analyser switch). */
+/** One compiled-in preset: the settings of every band, both cut filters and the output gain. Loading it
+    writes those parameters only: the analyser switch and the analogue-matched designs stay as they are. */
 struct FactoryPreset
 {
     juce::String name;
     juce::String category;
-    std::array<BandPreset, EqSettings::numBands> bands;
-    CutFilterPreset highPass;
-    CutFilterPreset lowPass;
-    float outputGain;
+    EqSettings settings;
 };
 
 /** The ten factory presets in program order, built once and shared by all instances. */

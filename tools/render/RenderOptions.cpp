@@ -49,12 +49,12 @@ juce::Result applyOption (const juce::String& name, const juce::String& value, R
 
     if (name == "--set")
     {
-        const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto setting = RenderOptions::parseSetting (value);
 
-        if (! value.containsChar ('=') || id.isEmpty())
+        if (! setting)
             return juce::Result::fail ("--set needs id=value, got \"" + value + "\"");
 
-        options.overrides.emplace_back (id, value.fromFirstOccurrenceOf ("=", false, false).trim());
+        options.overrides.push_back (*setting);
         return juce::Result::ok();
     }
 
@@ -150,6 +150,16 @@ std::optional<int> RenderOptions::parseWholeNumber (const juce::String& text)
         return std::nullopt;
 
     return text.getIntValue();
+}
+
+std::optional<std::pair<juce::String, juce::String>> RenderOptions::parseSetting (const juce::String& argument)
+{
+    const auto id = argument.upToFirstOccurrenceOf ("=", false, false).trim();
+
+    if (! argument.containsChar ('=') || id.isEmpty())
+        return std::nullopt;
+
+    return std::pair { id, argument.fromFirstOccurrenceOf ("=", false, false).trim() };
 }
 
 juce::String RenderOptions::usage()

@@ -39,6 +39,10 @@ struct RenderOptions
     /** A whole number written with digits only (no sign, at most nine digits), or nothing. */
     static std::optional<int> parseWholeNumber (const juce::String& text);
 
+    /** A parameter setting given as "id=value" (as --set takes it, here and in the other tools): the id and
+        the value text, both trimmed, or nothing when there is no "=" or no id. */
+    static std::optional<std::pair<juce::String, juce::String>> parseSetting (const juce::String& argument);
+
     /** The usage text printed by --help. */
     static juce::String usage();
 

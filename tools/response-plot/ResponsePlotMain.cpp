@@ -9,6 +9,8 @@
 #include "core/AnalogMatchedState.h"
 #include "plugin/TalvenEQAudioProcessor.h"
 
+#include "RenderOptions.h"
+
 #include <complex>
 #include <iostream>
 
@@ -37,9 +39,8 @@ bool parse (const juce::StringArray& args, Options& options)
             options.sampleRate = value.getDoubleValue();
         else if (name == "--from" && value.getDoubleValue() > 0.0)
             options.from = value.getDoubleValue();
-        else if (name == "--set" && value.containsChar ('='))
-            options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
-                                    value.fromFirstOccurrenceOf ("=", false, false));
+        else if (const auto setting = RenderOptions::parseSetting (value); name == "--set" && setting)
+            options.parameters.set (setting->first, setting->second);
         else
             return false;
     }

@@ -25,6 +25,7 @@
 #include "editor/WindowSizeStore.h"
 #include "update/TalvenUpdateDialog.h"
 
+#include "RenderOptions.h"
 #include "TestSignal.h"
 
 #include <cstdlib>
@@ -92,9 +93,8 @@ bool parseArguments (const juce::StringArray& args, Options& options)
             options.sampleRate = value.getDoubleValue();
         else if (name == "--play")
             options.playSeconds = value.getDoubleValue();
-        else if (name == "--set" && value.containsChar ('='))
-            options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
-                                    value.fromFirstOccurrenceOf ("=", false, false));
+        else if (const auto setting = RenderOptions::parseSetting (value); name == "--set" && setting)
+            options.parameters.set (setting->first, setting->second);
         else
             return false;
     }
