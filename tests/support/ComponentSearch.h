@@ -42,6 +42,7 @@ ComponentType* findFirst (juce::Component& root, const std::function<bool (Compo
 template <typename ComponentType = juce::Component>
 ComponentType* findById (juce::Component& root, const juce::String& id)
 {
-    return findFirst<ComponentType> (root, [&id] (ComponentType& component) { return component.getComponentID() == id; });
+    return findFirst<ComponentType> (root,
+                                     [&id] (ComponentType& component) { return component.getComponentID() == id; });
 }
 } // namespace talven::test
