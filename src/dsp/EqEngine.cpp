@@ -106,9 +106,9 @@ void EqEngine::setSettings (const EqSettings& wanted) noexcept
 }
 
 //==============================================================================
-double EqEngine::limitFrequency (float frequency) const noexcept
+double EqEngine::limitFrequency (double frequency, double rate) noexcept
 {
-    return frequency < 20.0f ? 20.0 : std::min ((double) frequency, 0.49 * sampleRate);
+    return frequency < 20.0 ? 20.0 : std::min (frequency, 0.49 * rate);
 }
 
 void EqEngine::updateTargets (const EqSettings& settings, bool whole) noexcept
@@ -116,13 +116,13 @@ void EqEngine::updateTargets (const EqSettings& settings, bool whole) noexcept
     for (size_t band = 0; band < settings.bands.size(); ++band)
     {
         const auto& b = settings.bands[band];
-        targets.bandOctave[band] = std::log2 (limitFrequency (b.frequency));
+        targets.bandOctave[band] = std::log2 (limitFrequency (b.frequency, sampleRate));
         targets.bandGainDb[band] = b.enabled ? (double) b.gainDb : 0.0;
         targets.bandLogQ[band] = std::log2 (limitQ (b.q));
     }
 
-    targets.cornerOctave = { std::log2 (limitFrequency (settings.highPassFrequency)),
-                             std::log2 (limitFrequency (settings.lowPassFrequency)) };
+    targets.cornerOctave = { std::log2 (limitFrequency (settings.highPassFrequency, sampleRate)),
+                             std::log2 (limitFrequency (settings.lowPassFrequency, sampleRate)) };
     targets.outputGainDb = settings.outputGainDb;
     targets.matched = settings.analogMatched ? 1.0 : 0.0;
 
@@ -136,8 +136,8 @@ void EqEngine::updateTargets (const EqSettings& settings, bool whole) noexcept
 
 SectionDesign EqEngine::designBand (const BandSettings& settings) const noexcept
 {
-    return SectionDesign::bell (limitFrequency (settings.frequency), settings.enabled ? (double) settings.gainDb : 0.0,
-                                limitQ (settings.q), sampleRate);
+    return SectionDesign::bell (limitFrequency (settings.frequency, sampleRate),
+                                settings.enabled ? (double) settings.gainDb : 0.0, limitQ (settings.q), sampleRate);
 }
 
 CascadeShape::Sections EqEngine::designCascade (bool isHighPass, double corner, int slope, bool enabled) const noexcept
@@ -164,10 +164,10 @@ const EqEngine::Designs& EqEngine::staticDesigns() const noexcept
 {
     if (designsOfSettingsStale)
     {
-        const auto highPass = designCascade (true, limitFrequency (current.highPassFrequency), current.highPassSlope,
-                                             current.highPassEnabled);
-        const auto lowPass = designCascade (false, limitFrequency (current.lowPassFrequency), current.lowPassSlope,
-                                            current.lowPassEnabled);
+        const auto highPass = designCascade (true, limitFrequency (current.highPassFrequency, sampleRate),
+                                             current.highPassSlope, current.highPassEnabled);
+        const auto lowPass = designCascade (false, limitFrequency (current.lowPassFrequency, sampleRate),
+                                            current.lowPassSlope, current.lowPassEnabled);
         std::copy (highPass.begin(), highPass.end(), designsOfSettings.begin());
         std::copy (lowPass.begin(), lowPass.end(), designsOfSettings.begin() + firstLowPassStage);
 

@@ -53,6 +53,8 @@ public:
     static constexpr double smoothingSeconds = 0.018;
     /** The control step, rounded to a power of two in samples (64 at 44.1 and 48 kHz). */
     static constexpr double controlStepSeconds = 0.00133;
+    /** The frequency a band or cut is designed at: from 20 Hz up to just below the Nyquist frequency. */
+    static double limitFrequency (double frequency, double rate) noexcept;
 
     static_assert (numStages == LaneKernel::numStages, "the kernel runs exactly the chain's stages");
     static_assert (firstLowPassStage == LaneKernel::firstFullyMixedStage
@@ -109,7 +111,6 @@ private:
     SectionDesign designBand (const BandSettings& settings) const noexcept;
     /** A cut's sections at a corner already limited (0: untuned). */
     CascadeShape::Sections designCascade (bool isHighPass, double corner, int slope, bool enabled) const noexcept;
-    double limitFrequency (float frequency) const noexcept;
 
     /** Switches and slopes cross-fade over the smoothers' whole span. */
     int fadeSteps() const noexcept { return 2 * smoothingSteps - 1; }

@@ -1,5 +1,6 @@
 #include "dsp/DspTestSupport.h"
 #include "dsp/ReferenceChain.h"
+#include "dsp/EqEngine.h"
 #include "dsp/SpectrumAnalyser.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@ namespace talven
 {
 namespace
 {
-double limitFrequency (double frequency, double sampleRate)
-{
-    return juce::jlimit (20.0, 0.49 * sampleRate, frequency);
-}
-
 /** Analogue frequency (relative to the corner) that the bilinear transform maps to the digital one. */
 double warped (double frequency, double corner, double sampleRate)
 {
@@ -25,7 +21,7 @@ double warped (double frequency, double corner, double sampleRate)
 
 double butterworthDb (bool isHighPass, int slope, double corner, double frequency, double sampleRate)
 {
-    const auto omega = warped (frequency, limitFrequency (corner, sampleRate), sampleRate);
+    const auto omega = warped (frequency, EqEngine::limitFrequency (corner, sampleRate), sampleRate);
     const auto ratio = isHighPass ? 1.0 / omega : omega;
     return -10.0 * std::log10 (1.0 + std::pow (ratio, 2.0 * EqSettings::slopeOrder (slope)));
 }
@@ -33,7 +29,7 @@ double butterworthDb (bool isHighPass, int slope, double corner, double frequenc
 double bellDb (const BandSettings& band, double frequency, double sampleRate)
 {
     const auto a = std::pow (10.0, band.gainDb / 40.0);
-    const auto omega = warped (frequency, limitFrequency (band.frequency, sampleRate), sampleRate);
+    const auto omega = warped (frequency, EqEngine::limitFrequency (band.frequency, sampleRate), sampleRate);
     const std::complex<double> numerator (1.0 - omega * omega, omega * a / band.q);
     const std::complex<double> denominator (1.0 - omega * omega, omega / (a * band.q));
     return 20.0 * std::log10 (std::abs (numerator / denominator));

@@ -1,5 +1,7 @@
 #include "dsp/IdealChain.h"
 
+#include "dsp/EqEngine.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -17,11 +19,6 @@ double tuningOf (double frequency, double sampleRate)
 IdealChain::IdealChain (double rate)
     : sampleRate (rate)
 {}
-
-double IdealChain::limit (double frequency) const noexcept
-{
-    return juce::jlimit (20.0, 0.49 * sampleRate, frequency);
-}
 
 std::array<double, 3> IdealChain::Filter::twoPole (double x, double g, double k) noexcept
 {
@@ -44,7 +41,7 @@ double IdealChain::Filter::onePole (double x, double g) noexcept
 double IdealChain::cut (double x, bool isHighPass, double corner, int slope, std::array<Filter, 4>& filters) noexcept
 {
     const auto order = EqSettings::slopeOrder (slope);
-    const auto g = tuningOf (limit (corner), sampleRate);
+    const auto g = tuningOf (EqEngine::limitFrequency (corner, sampleRate), sampleRate);
 
     if (order == 1)
     {
@@ -76,7 +73,8 @@ double IdealChain::process (double x, const EqSettings& settings) noexcept
 
         const auto a = std::pow (10.0, band.gainDb / 40.0);
         const auto k = 1.0 / (a * band.q);
-        x += k * (a * a - 1.0) * bands[b].twoPole (x, tuningOf (limit (band.frequency), sampleRate), k)[1];
+        x += k * (a * a - 1.0)
+             * bands[b].twoPole (x, tuningOf (EqEngine::limitFrequency (band.frequency, sampleRate), sampleRate), k)[1];
     }
 
     if (settings.lowPassEnabled)

@@ -31,7 +31,6 @@ private:
     };
 
     double cut (double x, bool isHighPass, double corner, int slope, std::array<Filter, 4>& filters) noexcept;
-    double limit (double frequency) const noexcept;
 
     double sampleRate;
     std::array<Filter, 4> highPass, lowPass;

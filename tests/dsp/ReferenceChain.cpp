@@ -1,5 +1,7 @@
 #include "dsp/ReferenceChain.h"
 
+#include "dsp/EqEngine.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -15,14 +17,16 @@ ReferenceChain::ReferenceChain (const EqSettings& settings, double rate)
     : ReferenceChain (rate)
 {
     if (settings.highPassEnabled)
-        addButterworth (true, EqSettings::slopeOrder (settings.highPassSlope), limit (settings.highPassFrequency));
+        addButterworth (true, EqSettings::slopeOrder (settings.highPassSlope),
+                        EqEngine::limitFrequency (settings.highPassFrequency, sampleRate));
 
     for (const auto& band : settings.bands)
         if (band.enabled)
             addBell (band);
 
     if (settings.lowPassEnabled)
-        addButterworth (false, EqSettings::slopeOrder (settings.lowPassSlope), limit (settings.lowPassFrequency));
+        addButterworth (false, EqSettings::slopeOrder (settings.lowPassSlope),
+                        EqEngine::limitFrequency (settings.lowPassFrequency, sampleRate));
 
     gain = settings.outputGainDb <= -100.0f ? 0.0L : std::pow (10.0L, (long double) settings.outputGainDb / 20.0L);
 }
@@ -32,11 +36,6 @@ ReferenceChain ReferenceChain::highPassMeter (double cornerHz, double rate)
     ReferenceChain meter (rate);
     meter.addButterworth (true, 8, cornerHz);
     return meter;
-}
-
-double ReferenceChain::limit (double frequency) const noexcept
-{
-    return juce::jlimit (20.0, 0.49 * sampleRate, frequency);
 }
 
 void ReferenceChain::addAnalogueSection (double corner, const long double (&numerator)[3],
@@ -94,7 +93,7 @@ void ReferenceChain::addBell (const BandSettings& band)
     const auto q = (long double) band.q;
     const long double numerator[3] { 1.0L, a / q, 1.0L };
     const long double denominator[3] { 1.0L, 1.0L / (a * q), 1.0L };
-    addAnalogueSection (limit (band.frequency), numerator, denominator);
+    addAnalogueSection (EqEngine::limitFrequency (band.frequency, sampleRate), numerator, denominator);
 }
 
 double ReferenceChain::process (double input) noexcept

@@ -37,7 +37,6 @@ private:
     void addAnalogueSection (double corner, const long double (&numerator)[3], const long double (&denominator)[3]);
     void addButterworth (bool isHighPass, int order, double corner);
     void addBell (const BandSettings& band);
-    double limit (double frequency) const noexcept;
 
     double sampleRate;
     long double gain = 1;

@@ -208,7 +208,7 @@ TEST_F (BandNodeTest, RightClickOpensTheNodesOwnMenuAndStartsNoDrag)
     EXPECT_FALSE (node.isDragging());
     EXPECT_TRUE (gestures.events.empty()) << "no gesture is open while the menu shows";
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the node's menu was showing";
-    talven::test::pumpMessages (50);
+    talven::test::dispatchPendingMessages();
     EXPECT_TRUE (node.isBandEnabled()) << "dismissing the menu does nothing";
 }
 
@@ -284,12 +284,12 @@ TEST_F (BandNodeTest, RightClickOnANodeInsideTheEditorShowsOnlyTheNodesMenu)
     shell.mouseDown (onNode);
     EXPECT_EQ (desktop.getNumComponents() - before, 1) << "the node's menu, not the shell's as well";
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    talven::test::pumpMessages (50);
+    talven::test::dispatchPendingMessages();
 
     // The graph around the node leaves right-clicks to the shell.
     shell.mouseDown (mouseEvent (*graph, { 300.0f, 100.0f }, juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the shell's menu opened on the graph";
-    talven::test::pumpMessages (50);
+    talven::test::dispatchPendingMessages();
 }
 } // namespace
 } // namespace talven

@@ -8,20 +8,6 @@
 
 namespace talven::test
 {
-/** The first component of the type in a tree, the root included; null when there is none. */
-template <typename ComponentType>
-ComponentType* findByType (juce::Component& root)
-{
-    if (auto* match = dynamic_cast<ComponentType*> (&root))
-        return match;
-
-    for (auto* child : root.getChildren())
-        if (auto* found = findByType<ComponentType> (*child))
-            return found;
-
-    return nullptr;
-}
-
 /** Paints a component and its children into an ARGB image of its own size (scale 1). */
 juce::Image paintToImage (juce::Component& component);
 

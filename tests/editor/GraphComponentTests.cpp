@@ -407,7 +407,7 @@ TEST_F (GraphTest, SourceButtonStartsAtPostAndFlipsTheStoredChoice)
     EXPECT_TRUE (graph->isShowingPost());
 
     graph->getSourceButton().triggerClick();
-    talven::test::pumpMessagesUntil ([this] { return ! graph->isShowingPost(); }, 1000);
+    talven::test::pumpMessagesUntil ([this] { return ! graph->isShowingPost(); });
     EXPECT_EQ (graph->getSourceButton().getButtonText(), "PRE");
     EXPECT_FALSE ((bool) state["analyzerPost"]);
     EXPECT_FALSE (processor.undoManager.canUndo()) << "the choice is not an undo step";

@@ -6,6 +6,7 @@
 #include "editor/PresetCard.h"
 #include "editor/UpdateMenu.h"
 #include "platform/JapaneseFont.h"
+#include "support/ComponentSearch.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserDataFolder.h"
 #include "update/TalvenUpdateDialog.h"
@@ -109,15 +110,11 @@ struct JapaneseText : ::testing::Test
     juce::StringArray tooltips()
     {
         juce::StringArray texts;
-        std::function<void (juce::Component&)> collect = [&] (juce::Component& component) {
-            if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&component);
-                client != nullptr && client->getTooltip().isNotEmpty())
+
+        for (auto* client : talven::test::findAll<juce::SettableTooltipClient> (*editor))
+            if (client->getTooltip().isNotEmpty())
                 texts.add (client->getTooltip());
 
-            for (auto* child : component.getChildren())
-                collect (*child);
-        };
-        collect (*editor);
         return texts;
     }
 

@@ -180,12 +180,12 @@ TEST_F (LevelMeterTest, ReadoutsFollowTheLouderChannelOfEachGroup)
 TEST_F (LevelMeterTest, TheTimerPollsTheSourceOnceTheMeterIsOnTheScreen)
 {
     source.setAll (1.0f);
-    talven::test::pumpMessages (200);
+    talven::test::pumpMessages (200); // a fixed time: proves nothing polls meanwhile
     EXPECT_EQ (meter.getLevelDb (0), -100.0f);
 
     meter.addToDesktop (0);
     meter.setVisible (true);
-    EXPECT_TRUE (talven::test::pumpMessagesUntil ([this] { return meter.getLevelDb (0) == 0.0f; }, 2000));
+    EXPECT_TRUE (talven::test::pumpMessagesUntil ([this] { return meter.getLevelDb (0) == 0.0f; }));
     meter.removeFromDesktop();
 }
 

@@ -5,6 +5,7 @@
 #include "editor/TalvenEQAudioProcessorEditor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
+#include "support/ComponentSearch.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserDataFolder.h"
@@ -17,21 +18,10 @@ namespace talven
 namespace
 {
 using talven::Palette;
-using talven::test::findByType;
+using talven::test::findById;
+using talven::test::findFirst;
 using talven::test::pixelIs;
 using talven::test::pumpMessagesUntil;
-
-juce::Component* findById (juce::Component& root, const juce::String& id)
-{
-    if (root.getComponentID() == id)
-        return &root;
-
-    for (auto* child : root.getChildren())
-        if (auto* found = findById (*child, id))
-            return found;
-
-    return nullptr;
-}
 
 juce::String factoryName (int index)
 {
@@ -59,7 +49,7 @@ struct MainEditorTest : ::testing::Test
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        pumpMessagesUntil ([this] { return editor->isShowing(); }, 2000);
+        pumpMessagesUntil ([this] { return editor->isShowing(); });
     }
 
     void closeEditor()
@@ -81,7 +71,7 @@ struct MainEditorTest : ::testing::Test
     juce::Button& button (const juce::String& id) { return dynamic_cast<juce::Button&> (control (id)); }
     PresetComboBox& presetBox() { return dynamic_cast<PresetComboBox&> (control ("presetBox")); }
 
-    TalvenScaledEditor::Canvas& canvas() { return *findByType<TalvenScaledEditor::Canvas> (*editor); }
+    TalvenScaledEditor::Canvas& canvas() { return *findFirst<TalvenScaledEditor::Canvas> (*editor); }
 
     /** Presses and releases the left button over the middle of a control, through the window's peer. */
     void click (juce::Component& target, juce::ModifierKeys extraModifiers = {})
@@ -109,7 +99,7 @@ struct MainEditorTest : ::testing::Test
     }
 
     /** Waits for the shell's next timer ticks. */
-    bool waitForTick (const std::function<bool()>& condition) { return pumpMessagesUntil (condition, 500); }
+    bool waitForTick (const std::function<bool()>& condition) { return pumpMessagesUntil (condition); }
 
     float plainValue (const juce::String& id) { return processor.valueTreeState.getRawParameterValue (id)->load(); }
 
@@ -191,7 +181,7 @@ TEST_F (MainEditorTest, controlsSitAtTheirDesignPositions)
     }
 
     // The browser lies over the whole window, unscaled and hidden; the editor opens at 0.9 of the design.
-    auto* panel = findByType<PresetPanel> (*editor);
+    auto* panel = findFirst<PresetPanel> (*editor);
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getParentComponent(), editor.get());
     EXPECT_FALSE (panel->isVisible());
@@ -338,9 +328,9 @@ TEST_F (MainEditorTest, reselectingTheCurrentPresetInThePopupLoadsItAgain)
         return item != nullptr;
     };
 
-    ASSERT_TRUE (pumpMessagesUntil (findItem, 2000));
+    ASSERT_TRUE (pumpMessagesUntil (findItem));
     EXPECT_TRUE (item->getActions().invoke (juce::AccessibilityActionType::press));
-    ASSERT_TRUE (pumpMessagesUntil ([this, presetGain] { return plainValue ("band1_gain") == presetGain; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([this, presetGain] { return plainValue ("band1_gain") == presetGain; }));
     EXPECT_EQ (processor.getCurrentProgram(), 2);
 }
 
@@ -461,21 +451,6 @@ TEST_F (MainEditorTest, linkButtonsOpenTheFixedPagesOnly)
     EXPECT_TRUE (openedLinks[0].startsWith ("https://"));
 }
 
-/** The first component under the root of the given type whose text or name matches. */
-template <typename ComponentType>
-ComponentType* findNamed (juce::Component& root, const juce::String& text,
-                          const std::function<juce::String (ComponentType&)>& textOf)
-{
-    if (auto* match = dynamic_cast<ComponentType*> (&root); match != nullptr && textOf (*match) == text)
-        return match;
-
-    for (auto* child : root.getChildren())
-        if (auto* found = findNamed (*child, text, textOf))
-            return found;
-
-    return nullptr;
-}
-
 TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
 {
     setPlainValue ("band1_gain", 9.0f);
@@ -483,9 +458,9 @@ TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
     closeEditor();
     openEditor();
 
-    auto* panel = findByType<PresetPanel> (*editor);
+    auto* panel = findFirst<PresetPanel> (*editor);
     const auto card = [panel] (const juce::String& name) {
-        return findNamed<PresetCard> (*panel, name, [] (PresetCard& c) { return c.getPresetName(); });
+        return findFirst<PresetCard> (*panel, [&name] (PresetCard& c) { return c.getPresetName() == name; });
     };
 
     click ("presets");
@@ -498,8 +473,8 @@ TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
     EXPECT_EQ (presetBox().getText(), factoryName (5));
 
     click ("presets");
-    click (*findNamed<juce::TextButton> (*panel, PresetPanel::userCategoryName,
-                                         [] (juce::TextButton& b) { return b.getButtonText(); }));
+    click (*findFirst<juce::TextButton> (
+        *panel, [] (juce::TextButton& b) { return b.getButtonText() == PresetPanel::userCategoryName; }));
     ASSERT_NE (card ("Mine"), nullptr);
     click (*card ("Mine"));
     EXPECT_EQ (plainValue ("band1_gain"), 9.0f);
@@ -513,17 +488,13 @@ TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
 
 TEST_F (MainEditorTest, browserMarksTheCurrentPreset)
 {
-    auto* panel = findByType<PresetPanel> (*editor);
+    auto* panel = findFirst<PresetPanel> (*editor);
     const auto current = [panel] {
         juce::StringArray names;
-        std::function<void (juce::Component&)> collect = [&] (juce::Component& component) {
-            if (auto* card = dynamic_cast<PresetCard*> (&component); card != nullptr && card->isCurrent())
-                names.add (card->getPresetName());
 
-            for (auto* child : component.getChildren())
-                collect (*child);
-        };
-        collect (*panel);
+        for (auto* card : talven::test::findAll<PresetCard> (*panel, [] (PresetCard& c) { return c.isCurrent(); }))
+            names.add (card->getPresetName());
+
         return names;
     };
 

@@ -12,7 +12,7 @@ namespace talven
 {
 namespace
 {
-using talven::test::pumpMessages;
+using talven::test::dispatchPendingMessages;
 using talven::test::pumpMessagesUntil;
 
 const juce::String nothingSelected = juce::String::fromUTF8 ("\xe2\x80\x94");
@@ -105,7 +105,7 @@ TEST_F (PresetComboBoxTest, DisplayShowsFactoryUserAndNothing)
     show ({ 999, "" });
     EXPECT_EQ (box.getSelectedId(), 0);
 
-    pumpMessages (20);
+    dispatchPendingMessages();
     EXPECT_EQ (changes, 0);
 }
 
@@ -231,7 +231,7 @@ TEST_F (PresetComboBoxTest, PopupClosingAfterTheBoxIsGoneDoesNothing)
     ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
     owned.reset();
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (50);
+    dispatchPendingMessages();
 
     EXPECT_EQ (reselects, 0);
 }

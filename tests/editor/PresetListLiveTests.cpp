@@ -2,6 +2,7 @@
 #include "editor/TalvenEQAudioProcessorEditor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
+#include "support/ComponentSearch.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserDataFolder.h"
@@ -14,43 +15,19 @@ namespace talven
 {
 namespace
 {
+using talven::test::findById;
 using talven::test::pumpMessagesUntil;
-
-template <typename ComponentType>
-ComponentType* findById (juce::Component& root, const juce::String& id)
-{
-    if (root.getComponentID() == id)
-        return dynamic_cast<ComponentType*> (&root);
-
-    for (auto* child : root.getChildren())
-        if (auto* found = findById<ComponentType> (*child, id))
-            return found;
-
-    return nullptr;
-}
 
 /** A button by its text or a card by its preset name. */
 template <typename ComponentType>
 ComponentType* findByText (juce::Component& root, const juce::String& text)
 {
-    if (auto* match = dynamic_cast<ComponentType*> (&root))
-    {
+    return talven::test::findFirst<ComponentType> (root, [&text] (ComponentType& match) {
         if constexpr (std::is_same_v<ComponentType, PresetCard>)
-        {
-            if (match->getPresetName() == text)
-                return match;
-        }
-        else if (match->getButtonText() == text)
-        {
-            return match;
-        }
-    }
-
-    for (auto* child : root.getChildren())
-        if (auto* found = findByText<ComponentType> (*child, text))
-            return found;
-
-    return nullptr;
+            return match.getPresetName() == text;
+        else
+            return match.getButtonText() == text;
+    });
 }
 
 juce::StringArray userItems (const juce::ComboBox& box)
@@ -79,7 +56,7 @@ struct PresetListLiveTest : ::testing::Test
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }, 2000));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }));
     }
 
     void TearDown() override

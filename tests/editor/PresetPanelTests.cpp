@@ -5,6 +5,7 @@
 #include "editor/PresetPanel.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
+#include "support/ComponentSearch.h"
 #include "support/MessagePump.h"
 #include "support/ScopedUserDataFolder.h"
 
@@ -16,26 +17,10 @@ namespace talven
 namespace
 {
 using talven::Palette;
+using talven::test::findAll;
 using talven::test::pixelIs;
-using talven::test::pumpMessages;
+using talven::test::dispatchPendingMessages;
 using talven::test::pumpMessagesUntil;
-
-template <typename Type>
-std::vector<Type*> findAll (juce::Component& parent)
-{
-    std::vector<Type*> found;
-
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* match = dynamic_cast<Type*> (child))
-            found.push_back (match);
-
-        for (auto* nested : findAll<Type> (*child))
-            found.push_back (nested);
-    }
-
-    return found;
-}
 
 juce::AlertWindow* shownAlert()
 {
@@ -75,7 +60,7 @@ struct PresetPanelTest : ::testing::Test
         while (auto* alert = shownAlert())
             alert->exitModalState (0);
 
-        pumpMessages (20);
+        dispatchPendingMessages();
         panel.reset();
     }
 
@@ -410,7 +395,7 @@ TEST_F (PresetPanelTest, NameOfSpacesSavesAndReportsNothing)
     EXPECT_FALSE (userData.presetFile().exists());
     EXPECT_EQ (presetsChanged, 0);
     EXPECT_TRUE (saved.isEmpty());
-    pumpMessages (50);
+    dispatchPendingMessages();
     EXPECT_EQ (shownAlert(), nullptr);
     EXPECT_TRUE (viewport().isVisible());
     EXPECT_EQ (cardNames(), juce::StringArray (PresetPanel::addCardText));
@@ -452,7 +437,7 @@ TEST_F (PresetPanelTest, DeleteIsDeferredThenRemovesThePresetFromListAndFile)
     click (*card ("B"), { card ("B")->getWidth() - 17, 17 });
     ASSERT_TRUE (pumpMessagesUntil ([this] { return presetsChanged == 2; }));
     EXPECT_EQ (cardNames(), juce::StringArray (PresetPanel::addCardText));
-    pumpMessages (50);
+    dispatchPendingMessages();
     EXPECT_EQ (shownAlert(), nullptr);
 }
 
@@ -463,7 +448,7 @@ TEST_F (PresetPanelTest, DeleteDoesNothingWhenThePanelIsGoneBeforeItsTurn)
 
     click (*card ("A"), { card ("A")->getWidth() - 17, 17 });
     panel.reset();
-    pumpMessages (100);
+    dispatchPendingMessages();
 
     EXPECT_EQ (storedNames(), juce::StringArray ("A"));
     EXPECT_EQ (presetsChanged, 0);
@@ -486,7 +471,7 @@ TEST_F (PresetPanelTest, ADamagedPresetFileSetAsideIsReportedOnce)
 
     panel->setVisible (false);
     panel->showPanel();
-    pumpMessages (50);
+    dispatchPendingMessages();
     EXPECT_EQ (shownAlert(), nullptr) << "told once";
 }
 
@@ -514,7 +499,7 @@ TEST_F (PresetPanelTest, DeletingAPresetAnotherInstanceRemovedIsNoError)
 
     click (*card ("A"), { card ("A")->getWidth() - 17, 17 });
     ASSERT_TRUE (pumpMessagesUntil ([this] { return presetsChanged == 1; }));
-    pumpMessages (50);
+    dispatchPendingMessages();
 
     EXPECT_EQ (shownAlert(), nullptr);
     EXPECT_EQ (cardNames(), juce::StringArray ("B", PresetPanel::addCardText));
@@ -529,7 +514,7 @@ TEST_F (PresetPanelTest, ReleaseOffTheCardChoosesNothing)
     // Released above the card's delete corner, and to the left of it: neither deletes nor chooses.
     a->mouseUp (talven::test::mouseEvent (*a, { (float) a->getWidth() - 10.0f, -5.0f }));
     a->mouseUp (talven::test::mouseEvent (*a, { -5.0f, 40.0f }));
-    pumpMessages (50);
+    dispatchPendingMessages();
 
     EXPECT_EQ (storedNames(), juce::StringArray ("A"));
     EXPECT_TRUE (userChosen.isEmpty());
@@ -563,7 +548,7 @@ TEST_F (PresetPanelTest, RepeatedReturnSavesAndReportsOnce)
         ASSERT_TRUE (nameField().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
 
     expectErrorBoxAndDismiss();
-    pumpMessages (50);
+    dispatchPendingMessages();
     EXPECT_EQ (shownAlert(), nullptr);
     EXPECT_EQ (presetsChanged, 1);
 }

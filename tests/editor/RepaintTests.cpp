@@ -7,6 +7,7 @@
 #include "editor/GraphComponent.h"
 #include "editor/LevelMeter.h"
 #include "editor/TalvenEQAudioProcessorEditor.h"
+#include "support/ComponentSearch.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserDataFolder.h"
@@ -17,7 +18,7 @@ namespace talven
 {
 namespace
 {
-using talven::test::findByType;
+using talven::test::findFirst;
 using talven::test::RepaintCounter;
 
 enum class Audio
@@ -58,10 +59,10 @@ struct OpenEditor : ::testing::Test
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        ASSERT_TRUE (talven::test::pumpMessagesUntil ([this] { return editor->isShowing(); }, 5000));
+        ASSERT_TRUE (talven::test::pumpMessagesUntil ([this] { return editor->isShowing(); }));
 
-        graph = findByType<GraphComponent> (*editor);
-        meter = findByType<LevelMeter> (*editor);
+        graph = findFirst<GraphComponent> (*editor);
+        meter = findFirst<LevelMeter> (*editor);
         ASSERT_NE (graph, nullptr);
         ASSERT_NE (meter, nullptr);
         window = &RepaintCounter::installOn (*editor);

@@ -2,6 +2,7 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/TalvenScaledEditor.h"
 #include "editor/UpdateMenu.h"
+#include "support/ComponentSearch.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserDataFolder.h"
@@ -15,6 +16,7 @@ namespace talven
 {
 namespace
 {
+using talven::test::dispatchPendingMessages;
 using talven::test::pumpMessages;
 using talven::test::pumpMessagesUntil;
 using talven::test::ScopedEnvironmentVariable;
@@ -65,14 +67,7 @@ public:
         setVisible (true);
     }
 
-    TalvenUpdateDialog* dialog()
-    {
-        for (auto* child : getChildren())
-            if (auto* d = dynamic_cast<TalvenUpdateDialog*> (child))
-                return d;
-
-        return nullptr;
-    }
+    TalvenUpdateDialog* dialog() { return talven::test::findFirst<TalvenUpdateDialog> (*this); }
 
     TalvenEQAudioProcessor& eqProcessor;
     const bool hasSettings;
@@ -126,7 +121,7 @@ TEST_F (ScaledEditorTest, firstOpenUsesTheDefaultScaleAndMovesEveryControlOntoTh
     EXPECT_TRUE (editor.getWantsKeyboardFocus());
 
     editor.show();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.ticks >= 3; }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.ticks >= 3; }));
 }
 
 // Hosts build the editor, may wait, then attach it to their window: JUCE's Linux VST3 client puts the
@@ -140,16 +135,16 @@ TEST_F (ScaledEditorTest, nothingTicksUntilTheEditorIsOnTheScreen)
     TestEditor editor (processor);
     const auto builtSize = sizeOf (editor);
 
-    pumpMessages (300);
+    pumpMessages (300); // a fixed time: proves nothing ticks meanwhile
     hostWrapper.addAndMakeVisible (editor);
     hostWrapper.addToDesktop (0);
-    pumpMessages (300);
+    pumpMessages (300); // a fixed time: proves nothing ticks meanwhile
     EXPECT_EQ (editor.ticks, 0);
     EXPECT_EQ (editor.dialog(), nullptr);
     EXPECT_EQ (sizeOf (editor), builtSize);
 
     hostWrapper.setVisible (true);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.ticks >= 1 && editor.dialog() != nullptr; }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.ticks >= 1 && editor.dialog() != nullptr; }));
 }
 
 TEST_F (ScaledEditorTest, savedScaleIsUsedOnlyWhenValid)
@@ -278,7 +273,7 @@ TEST_F (ScaledEditorTest, closingWithoutResizingLeavesTheWindowFileAlone)
     {
         TestEditor editor (processor);
         editor.show();
-        pumpMessagesUntil ([&] { return editor.ticks >= 6; }, 3000);
+        pumpMessagesUntil ([&] { return editor.ticks >= 6; });
     }
     EXPECT_FALSE (windowFile().exists());
 
@@ -320,7 +315,7 @@ struct RightClickTest : ScaledEditorTest
         // Checked at once: without a window manager the menu closes itself when its process is not in front.
         EXPECT_LE (desktopWindows() - before, 1) << "one click, one menu";
         const auto opened = juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (50);
+        dispatchPendingMessages(); // the dismissed menu's window goes
         return opened;
     }
 };
@@ -354,7 +349,7 @@ TEST_F (RightClickTest, clickReachingTheEditorTwiceOpensOneMenu)
     editor.mouseDown (event);
     EXPECT_EQ (desktopWindows() - before, 1);
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (50);
+    dispatchPendingMessages();
 }
 
 TEST_F (ScaledEditorTest, rightClickMenuItemsShowAndToggleTheirChoices)
@@ -406,7 +401,7 @@ struct UpdateNoticeTest : ScaledEditorTest
     static bool dialogAppears (TestEditor& editor)
     {
         editor.show();
-        return pumpMessagesUntil ([&] { return editor.dialog() != nullptr; }, 1000);
+        return pumpMessagesUntil ([&] { return editor.dialog() != nullptr; });
     }
 
     /** No dialog over several timer ticks. */
@@ -414,16 +409,15 @@ struct UpdateNoticeTest : ScaledEditorTest
     {
         editor.show();
         const auto ticks = editor.ticks;
-        pumpMessagesUntil ([&] { return editor.dialog() != nullptr || editor.ticks >= ticks + 4; }, 2000);
+        pumpMessagesUntil ([&] { return editor.dialog() != nullptr || editor.ticks >= ticks + 4; });
         return editor.dialog() == nullptr;
     }
 
     static juce::TextButton& button (TalvenUpdateDialog& dialog, const juce::String& textStart)
     {
-        for (auto* child : dialog.getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*> (child);
-                b != nullptr && b->getButtonText().startsWith (textStart))
-                return *b;
+        if (auto* b = talven::test::findFirst<juce::TextButton> (
+                dialog, [&] (juce::TextButton& candidate) { return candidate.getButtonText().startsWith (textStart); }))
+            return *b;
 
         throw std::runtime_error ("no such button");
     }
@@ -465,7 +459,7 @@ TEST_F (UpdateNoticeTest, laterHidesTheNoticeUntilTheEditorOpensAgain)
         TestEditor editor (processor);
         ASSERT_TRUE (dialogAppears (editor));
         button (*editor.dialog(), "Later").triggerClick();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.dialog() == nullptr; }, 1000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.dialog() == nullptr; }));
         EXPECT_TRUE (dialogStaysAway (editor));
     }
     EXPECT_FALSE (processor.valueTreeState.state.hasProperty (updateDismissed));
@@ -478,7 +472,7 @@ TEST_F (UpdateNoticeTest, skipHidesThatVersionForThisInstanceButNotALaterOne)
         TestEditor editor (processor);
         ASSERT_TRUE (dialogAppears (editor));
         button (*editor.dialog(), "Skip").triggerClick();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.dialog() == nullptr; }, 1000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.dialog() == nullptr; }));
         EXPECT_EQ (processor.valueTreeState.state.getProperty (updateDismissed).toString(), "1.0.5");
         EXPECT_FALSE (processor.undoManager.canUndo());
 

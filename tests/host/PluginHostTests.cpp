@@ -70,7 +70,7 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
             instance->processBlock (buffer, midi);
         }
 
-        talven::test::pumpMessages (5);
+        talven::test::dispatchPendingMessages();
     }
 
     /** Sets a parameter from its plain value; every parameter used here maps linearly or has its
@@ -112,7 +112,7 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
                     outputEnergy += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
         }
 
-        talven::test::pumpMessages (1);
+        talven::test::dispatchPendingMessages();
         return 10.0 * std::log10 (juce::jmax (outputEnergy, 1.0e-30) / inputEnergy);
     }
 
@@ -127,8 +127,9 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
         if (editor != nullptr)
         {
             editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            juce::Thread::sleep (400);
+            juce::Thread::sleep (400); // the busy DAW's delay, in which the plug-in's own thread runs
             editor->setVisible (true); // JUCE's host attaches the plug-in's view here
+            // The editor settles on ticks of its own, which the host cannot see: a fixed time, as a DAW shows it.
             talven::test::pumpMessages (500);
         }
 
@@ -141,7 +142,7 @@ struct HostedPlugin : ::testing::TestWithParam<const char*>
         editor->removeFromDesktop();
         instance->editorBeingDeleted (editor.get());
         editor.reset();
-        talven::test::pumpMessages (100);
+        talven::test::dispatchPendingMessages();
     }
 
     PluginHost host;
@@ -326,7 +327,7 @@ TEST_P (HostedPlugin, TenProgramsAndSettingOneSetsTheValues)
     // The JUCE VST3 host keeps its own copy of parameter values and is not told of values a
     // program sets inside the plug-in, so the program is checked where it matters: in the audio.
     // "Vocal" cuts below 100 Hz at 24 dB/oct and lifts 5 kHz by 2 dB.
-    EXPECT_TRUE (talven::test::pumpMessagesUntil ([&] { return measureGainDb (50.0) < -20.0; }, 3000))
+    EXPECT_TRUE (talven::test::pumpMessagesUntil ([&] { return measureGainDb (50.0) < -20.0; }))
         << measureGainDb (50.0);
     EXPECT_NEAR (measureGainDb (5000.0), 2.0, 0.3);
 }
@@ -377,7 +378,7 @@ TEST_P (HostedPlugin, ResizedWindowReopensAtItsSizeFromThePerUserFolder)
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     editor->setSize (810, 450); // three quarters of the design size, as a user's drag leaves it
-    talven::test::pumpMessages (300);
+    talven::test::dispatchPendingMessages();
     closeEditor (editor);
 
     EXPECT_TRUE (settings.existsAsFile()) << settings.getFullPathName();
@@ -486,7 +487,7 @@ TEST_P (HostedPlugin, SavedStateRestoresIntoANewInstance)
     ASSERT_NEAR (measureGainDb (500.0), 0.0, 0.05) << "a new instance starts flat";
 
     instance->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_TRUE (talven::test::pumpMessagesUntil ([&] { return std::abs (measureGainDb (500.0) - cutDb) < 0.1; }, 3000))
+    EXPECT_TRUE (talven::test::pumpMessagesUntil ([&] { return std::abs (measureGainDb (500.0) - cutDb) < 0.1; }))
         << measureGainDb (500.0) << " vs " << cutDb;
     EXPECT_NEAR (measureGainDb (1000.0), boostedDb, 0.1);
 }

@@ -3,6 +3,7 @@
 #include "platform/FolderLock.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserDataFolder.h"
+#include "support/WaitUntil.h"
 
 #include <cstdlib>
 
@@ -13,15 +14,7 @@ namespace
 /** Waits for a marker file another process creates; false if it never comes. */
 bool waitForFile (const juce::File& marker)
 {
-    for (int wait = 0; wait < 60000; ++wait)
-    {
-        if (marker.exists())
-            return true;
-
-        juce::Thread::sleep (1);
-    }
-
-    return false;
+    return talven::test::waitUntil ([&] { return marker.exists(); }, 60000);
 }
 } // namespace
 

@@ -296,7 +296,7 @@ TEST_F (FactoryPrograms, ARestoreDropsAProgramChangeStillQueued)
     juce::MemoryBlock session;
     TalvenEQAudioProcessor().getStateInformation (session);
     processor.setStateInformation (session.getData(), (int) session.getSize());
-    talven::test::pumpMessages (50);
+    talven::test::dispatchPendingMessages();
 
     EXPECT_EQ (selection(), (PresetSelection { 0, "" }));
     EXPECT_EQ (processor.getCurrentProgram(), 0);
@@ -333,7 +333,7 @@ TEST_F (FactoryPrograms, LastOfSeveralHostThreadChangesWins)
     });
     hostThread.join();
 
-    talven::test::pumpMessages (50);
+    talven::test::dispatchPendingMessages();
     EXPECT_EQ (selection().program, 9);
     EXPECT_EQ (processor.getCurrentProgram(), 9);
 }

@@ -73,7 +73,9 @@ TEST (SessionConcurrency, ARestoreFromAHostThreadHoldsAtOnceAndLandsInTheTreeWit
     EXPECT_FLOAT_EQ (currentValue (gain), -7.5f) << "the parameter holds the restored value at once";
     EXPECT_EQ (textOf (saveOf (processor)), textOf (blob)) << "and so does a save";
 
-    talven::test::pumpMessages (300); // the value-tree state's timer and the restore's own message
+    talven::test::dispatchPendingMessages(); // the restore's own message
+    // A fixed time: proves the value-tree state's timer records nothing afterwards.
+    talven::test::pumpMessages (talven::test::valueTreeStateTimerTurnMs);
     EXPECT_FLOAT_EQ (currentValue (gain), -7.5f);
     EXPECT_FLOAT_EQ ((float) findParamChild (processor.valueTreeState.state, "band2_gain")["value"], -7.5f);
     EXPECT_FALSE (processor.undoManager.canUndo());
@@ -104,7 +106,8 @@ TEST (SessionConcurrency, HostThreadSavesRestoresAndProgramChangesWhileTheUserWo
             if (i % 7 == 6)
                 processor.setCurrentProgram (i % 10);
 
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            std::this_thread::sleep_for (
+                std::chrono::milliseconds (2)); // a host's pace, so the user's steps come between
         }
 
         hostDone = true;
@@ -141,11 +144,11 @@ TEST (SessionConcurrency, HostThreadSavesRestoresAndProgramChangesWhileTheUserWo
             }
         }
 
-        talven::test::pumpMessages (1);
+        talven::test::dispatchPendingMessages();
     }
 
     host.join();
-    talven::test::pumpMessages (100);
+    talven::test::dispatchPendingMessages();
 
     // Whatever won, the instance still saves what it holds, and that restores into a fresh one.
     const auto blob = saveOf (processor);

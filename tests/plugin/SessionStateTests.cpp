@@ -351,7 +351,8 @@ TEST_F (SessionStateTest, aRestoreLeavesNothingToUndo)
     restore (blob);
     EXPECT_FALSE (processor->undoManager.canUndo());
 
-    talven::test::pumpMessages (300); // the value-tree state's timer must not record anything afterwards
+    // A fixed time: proves the value-tree state's timer records nothing afterwards.
+    talven::test::pumpMessages (talven::test::valueTreeStateTimerTurnMs);
     EXPECT_FALSE (processor->undoManager.canUndo());
 }
 

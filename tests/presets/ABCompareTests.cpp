@@ -174,7 +174,8 @@ TEST_F (ABCompareTest, anEditJustBeforeASwapKeepsItsOwnUndoStep)
 {
     edit ("band1_gain", 5.0f);
     ab().toggle();
-    talven::test::pumpMessages (600); // long enough for the value-tree state's slowest catch-up
+    // A fixed time: proves the value-tree state's catch-up then adds nothing to either step.
+    talven::test::pumpMessages (talven::test::valueTreeStateTimerTurnMs);
 
     ASSERT_TRUE (undo().undo());
     EXPECT_EQ (ab().getActiveSlot(), 0);

@@ -3,6 +3,7 @@
 #include "PresetTestProcessor.h"
 
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/WaitUntil.h"
 
 #include "core/UntrustedXml.h"
 #include "platform/FolderLock.h"
@@ -739,11 +740,8 @@ TEST (PresetSavingProcess, savesItsShareOfPresets)
 
     // Both start saving only once both are ready, so their saves overlap.
     ASSERT_TRUE (readyMarker (prefix).create());
-    for (int wait = 0; ! readyMarker (other).exists(); ++wait)
-    {
-        ASSERT_LT (wait, 60000) << "the other process never started";
-        juce::Thread::sleep (1);
-    }
+    ASSERT_TRUE (talven::test::waitUntil ([&] { return readyMarker (other).exists(); }, 60000))
+        << "the other process never started";
 
     for (int i = 0; i < presetsPerProcess; ++i)
         ASSERT_TRUE (processor.presetStore.savePreset (juce::String (prefix) + " " + juce::String (i))) << i;
@@ -759,11 +757,8 @@ TEST (PresetLockHoldingProcess, holdsTheFolderLock)
     ASSERT_TRUE (lock.isHeld());
     ASSERT_TRUE (readyMarker ("holder").create());
 
-    for (int wait = 0; ! readyMarker ("release").exists(); ++wait)
-    {
-        ASSERT_LT (wait, 60000) << "never told to let go";
-        juce::Thread::sleep (1);
-    }
+    ASSERT_TRUE (talven::test::waitUntil ([] { return readyMarker ("release").exists(); }, 60000))
+        << "never told to let go";
 }
 
 TEST_F (UserPresetStoreTest, aSaveWhileAnotherProcessHoldsTheFolderSaysSo)
@@ -775,11 +770,8 @@ TEST_F (UserPresetStoreTest, aSaveWhileAnotherProcessHoldsTheFolderSaysSo)
         juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
                             "--gtest_filter=PresetLockHoldingProcess.*" }));
 
-    for (int wait = 0; ! readyMarker ("holder").exists(); ++wait)
-    {
-        ASSERT_LT (wait, 60000) << holder.readAllProcessOutput();
-        juce::Thread::sleep (1);
-    }
+    ASSERT_TRUE (talven::test::waitUntil ([] { return readyMarker ("holder").exists(); }, 60000))
+        << holder.readAllProcessOutput();
 
     EXPECT_FALSE (store().savePreset ("Waiting")); // gives up after the lock's time-out
     EXPECT_EQ (store().getLastFailure(), UserPresetStore::Failure::folderBusy);

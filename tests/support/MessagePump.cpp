@@ -1,5 +1,8 @@
 #include "support/MessagePump.h"
 
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 namespace juce
@@ -12,22 +15,20 @@ namespace talven::test
 {
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-
+    return waitUntil (condition, timeoutMilliseconds, [] {
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
-    }
-
-    return true;
+    });
 }
 
 void pumpMessages (int milliseconds)
 {
     pumpMessagesUntil ([] { return false; }, milliseconds);
+}
+
+void dispatchPendingMessages()
+{
+    EXPECT_TRUE (waitUntil ([] { return ! juce::dispatchNextMessageOnSystemQueue (true); }, 10000, [] {}))
+        << "the message queue never emptied";
 }
 } // namespace talven::test

@@ -1,4 +1,5 @@
 #include "editor/Palette.h"
+#include "support/ComponentSearch.h"
 #include "support/MessagePump.h"
 #include "update/TalvenUpdateDialog.h"
 
@@ -8,29 +9,17 @@ namespace talven
 {
 namespace
 {
-template <typename ComponentType>
-std::vector<ComponentType*> childrenOfType (juce::Component& parent)
-{
-    std::vector<ComponentType*> found;
-
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<ComponentType*> (child))
-            found.push_back (typed);
-
-    return found;
-}
-
 /** The dialog's parts, found the way a user sees them: by kind and text. */
 struct DialogParts
 {
     explicit DialogParts (TalvenUpdateDialog& dialog)
     {
-        const auto labels = childrenOfType<juce::Label> (dialog);
-        const auto buttons = childrenOfType<juce::TextButton> (dialog);
+        const auto labels = talven::test::findAll<juce::Label> (dialog);
+        const auto buttons = talven::test::findAll<juce::TextButton> (dialog);
         title = labels.at (0);
         versionLine = labels.at (1);
         caption = labels.at (2);
-        notes = childrenOfType<juce::TextEditor> (dialog).at (0);
+        notes = talven::test::findAll<juce::TextEditor> (dialog).at (0);
 
         for (auto* button : buttons)
         {
@@ -208,7 +197,7 @@ TEST (UpdateDialog, buttonsAndEscapeCallTheirCallbacksOnlyWhenSet)
     // Unset callbacks: nothing happens and nothing breaks.
     for (auto* button : { parts.update, parts.skip, parts.later })
         button->triggerClick();
-    talven::test::pumpMessages (50);
+    talven::test::dispatchPendingMessages();
     EXPECT_TRUE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
 
     juce::StringArray calls;
@@ -220,7 +209,7 @@ TEST (UpdateDialog, buttonsAndEscapeCallTheirCallbacksOnlyWhenSet)
     {
         const auto callsBefore = calls.size();
         button->triggerClick();
-        talven::test::pumpMessagesUntil ([&] { return calls.size() > callsBefore; }, 2000);
+        talven::test::pumpMessagesUntil ([&] { return calls.size() > callsBefore; });
     }
     EXPECT_EQ (calls, juce::StringArray ({ "update", "skip", "later" }));
 
@@ -279,7 +268,7 @@ TEST (UpdateDialog, updateButtonOpensThroughTheAction)
         "https://www.orvex.audio/dl", [&] (const juce::URL& url) { opened.add (url.toString (true)); });
 
     parts.update->triggerClick();
-    EXPECT_TRUE (talven::test::pumpMessagesUntil ([&] { return opened.size() == 1; }, 2000));
+    EXPECT_TRUE (talven::test::pumpMessagesUntil ([&] { return opened.size() == 1; }));
     EXPECT_EQ (opened[0], "https://www.orvex.audio/dl");
 }
 } // namespace

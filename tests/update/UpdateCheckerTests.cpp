@@ -1,4 +1,5 @@
 #include "support/ScopedEnvironmentVariable.h"
+#include "support/WaitUntil.h"
 #include "update/LocalHttpServer.h"
 #include "update/UpdateChecker.h"
 
@@ -19,19 +20,9 @@ int countThreadsOfThisProcess()
 /** Whether the process comes down to at most the given number of threads. A thread that has been told to stop
     and has left its work still takes a moment to vanish from the system's list, longer on a busy
     machine, so the count is awaited (within a generous bound) rather than read once. */
-bool threadCountFallsTo (int expected, int timeoutMs = 10000)
+bool threadCountFallsTo (int expected)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (countThreadsOfThisProcess() > expected)
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
-
-        juce::Thread::sleep (5);
-    }
-
-    return true;
+    return talven::test::waitUntil ([expected] { return countThreadsOfThisProcess() <= expected; });
 }
 
 bool waitUntilFinished (UpdateChecker& checker, int timeoutMs = 15000)
@@ -182,7 +173,8 @@ TEST_F (UpdateCheckerOverHttp, startsOnlyOnce)
     checker.startCheck();
     ASSERT_TRUE (waitUntilFinished (checker));
     checker.startCheck();
-    juce::Thread::sleep (200);
+    // The server counts a request before answering it: a second run would be counted once it ended.
+    ASSERT_TRUE (waitUntilFinished (checker));
     EXPECT_EQ (server.getRequestCount(), 1);
 }
 
@@ -194,10 +186,7 @@ TEST_F (UpdateCheckerOverHttp, destroyingWhileTheServerStallsCancelsPromptlyAndL
     auto checker = std::make_unique<UpdateChecker> (server.urlFor ("/latest.json"));
     checker->startCheck();
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (server.getRequestCount() == 0 && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (5);
-
+    ASSERT_TRUE (talven::test::waitUntil ([&] { return server.getRequestCount() > 0; })) << "the request";
     ASSERT_EQ (server.getRequestCount(), 1);
     EXPECT_EQ (countThreadsOfThisProcess(), threadsBefore + 1);
 
@@ -214,7 +203,7 @@ TEST_F (UpdateCheckerOverHttp, destroyingBeforeTheThreadRunsMakesNoRequest)
     {
         UpdateChecker checker (server.urlFor ("/latest.json"));
     }
-    juce::Thread::sleep (100);
+    juce::Thread::sleep (100); // a fixed time: proves no request comes meanwhile
     EXPECT_EQ (server.getRequestCount(), 0);
 }
 
