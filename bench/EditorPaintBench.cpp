@@ -24,7 +24,7 @@ constexpr int blockSize = 512;
 
 void setParameter (TalvenEQAudioProcessor& processor, const juce::String& id, float plainValue)
 {
-    auto* parameter = processor.valueTreeState.getParameter (id);
+    auto* parameter = processor.getParameterState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 

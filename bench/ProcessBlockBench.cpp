@@ -55,11 +55,11 @@ const Settings steepCuts { { "hpf_enable", 1.0f }, { "hpf_slope", 3.0f }, { "hpf
 std::unique_ptr<TalvenEQAudioProcessor> makeProcessor (const Settings& settings, bool analogueMatched)
 {
     auto processor = std::make_unique<TalvenEQAudioProcessor>();
-    analogMatched::setOn (processor->valueTreeState.state, analogueMatched);
+    analogMatched::setOn (processor->getParameterState().state, analogueMatched);
 
     for (const auto& [id, value] : settings)
     {
-        auto* parameter = processor->valueTreeState.getParameter (id);
+        auto* parameter = processor->getParameterState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
@@ -84,10 +84,10 @@ public:
         for (int band = 1; band <= 3; ++band)
             for (const auto* suffix : { "freq", "gain", "q" })
                 bands.push_back (
-                    processor.valueTreeState.getRawParameterValue ("band" + juce::String (band) + "_" + suffix));
+                    processor.getParameterState().getRawParameterValue ("band" + juce::String (band) + "_" + suffix));
 
-        highPass = processor.valueTreeState.getRawParameterValue ("hpf_freq");
-        lowPass = processor.valueTreeState.getRawParameterValue ("lpf_freq");
+        highPass = processor.getParameterState().getRawParameterValue ("hpf_freq");
+        lowPass = processor.getParameterState().getRawParameterValue ("lpf_freq");
     }
 
     void move (int block)
@@ -115,7 +115,7 @@ void runProcessor (benchmark::State& state, const Settings& settings, Automation
                    int blockLength = blockSize, bool analogueMatched = false)
 {
     auto processor = makeProcessor (settings, analogueMatched);
-    auto* bandFrequency = processor->valueTreeState.getRawParameterValue ("band2_freq");
+    auto* bandFrequency = processor->getParameterState().getRawParameterValue ("band2_freq");
     EverythingMoving everything (*processor);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -1,10 +1,12 @@
 #include "core/AnalogMatchedState.h"
 
+#include "core/SessionKeys.h"
+
 namespace talven::analogMatched
 {
 namespace
 {
-const juce::Identifier choiceProperty { "analogMatched" };
+const auto& choiceProperty = sessionKeys::analogMatchedChoice;
 } // namespace
 
 bool isOn (const juce::ValueTree& settings)

@@ -1,13 +1,15 @@
 #include "core/AnalyserDisplayState.h"
 
+#include "core/SessionKeys.h"
+
 namespace talven::analyserDisplay
 {
 namespace
 {
-const juce::Identifier postProperty { "analyzerPost" };
-const juce::Identifier resolutionProperty { "analyzerRes" };
-const juce::Identifier speedProperty { "analyzerSpeed" };
-const juce::Identifier peakProperty { "analyzerPeak" };
+const auto& postProperty = sessionKeys::analyserPost;
+const auto& resolutionProperty = sessionKeys::analyserResolution;
+const auto& speedProperty = sessionKeys::analyserSpeed;
+const auto& peakProperty = sessionKeys::analyserPeak;
 } // namespace
 
 bool isDisplayProperty (const juce::Identifier& property)

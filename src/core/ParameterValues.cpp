@@ -5,7 +5,7 @@
 
 namespace talven
 {
-using namespace paramTree;
+using namespace sessionKeys;
 
 juce::ValueTree findParamChild (const juce::ValueTree& parametersTree, const juce::String& id)
 {

@@ -2,16 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/SessionKeys.h"
+
 namespace talven
 {
-/** How the value-tree state keeps a parameter in its tree: a "PARAM" child with "id" and "value". */
-namespace paramTree
-{
-inline const juce::Identifier paramType { "PARAM" };
-inline const juce::Identifier idProperty { "id" };
-inline const juce::Identifier valueProperty { "value" };
-} // namespace paramTree
-
 /** The "PARAM" child for the parameter ID (exact match), or an invalid tree. */
 juce::ValueTree findParamChild (const juce::ValueTree& parametersTree, const juce::String& id);
 

@@ -1,8 +1,8 @@
 #include "editor/UpdateMenu.h"
 
 #include "core/AnalogMatchedState.h"
+#include "core/SessionKeys.h"
 #include "editor/OwnRightClick.h"
-#include "editor/UpdateNotice.h"
 #include "update/TalvenUpdateDialog.h"
 
 namespace talven
@@ -39,7 +39,7 @@ juce::PopupMenu UpdateMenu::create (const juce::ValueTree& settings)
     menu.addItem (
         checkItem,
         TalvenUpdateDialog::makeBilingualText ("Check for updates", juce::String::fromUTF8 (u8"更新を確認する")), true,
-        ! (bool) settings.getProperty (UpdateNotice::checkOffProperty, false));
+        ! (bool) settings.getProperty (sessionKeys::updateCheckOff, false));
     menu.addItem (analogMatchedItem,
                   TalvenUpdateDialog::makeBilingualText ("Analogue-matched response",
                                                          juce::String::fromUTF8 (u8"アナログ特性に合わせる")),
@@ -50,8 +50,8 @@ juce::PopupMenu UpdateMenu::create (const juce::ValueTree& settings)
 void UpdateMenu::applyResult (juce::ValueTree settings, int result)
 {
     if (result == checkItem)
-        settings.setProperty (UpdateNotice::checkOffProperty,
-                              ! (bool) settings.getProperty (UpdateNotice::checkOffProperty, false), nullptr);
+        settings.setProperty (sessionKeys::updateCheckOff,
+                              ! (bool) settings.getProperty (sessionKeys::updateCheckOff, false), nullptr);
     else if (result == analogMatchedItem)
         analogMatched::setOn (settings, ! analogMatched::isOn (settings));
 }

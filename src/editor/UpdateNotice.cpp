@@ -1,5 +1,6 @@
 #include "editor/UpdateNotice.h"
 
+#include "core/SessionKeys.h"
 #include "editor/Palette.h"
 
 namespace talven
@@ -13,7 +14,7 @@ UpdateNotice::UpdateNotice (juce::Component& windowToCover, const juce::String& 
 
 void UpdateNotice::start()
 {
-    if (! (bool) settingsTree().getProperty (checkOffProperty, false))
+    if (! (bool) settingsTree().getProperty (sessionKeys::updateCheckOff, false))
         checker.startCheck();
 }
 
@@ -25,7 +26,7 @@ void UpdateNotice::poll()
         return;
 
     const auto latest = checker.getResult();
-    const auto dismissed = settings.getProperty (dismissedProperty).toString();
+    const auto dismissed = settings.getProperty (sessionKeys::updateDismissed).toString();
     const bool due = latest.hasUpdate && latest.version.isNotEmpty() && ! laterChosen && latest.version != dismissed;
 
     if (! due)
@@ -43,7 +44,7 @@ void UpdateNotice::showDialog (const UpdateResult& latest)
     dialog->onUpdate = TalvenUpdateDialog::makeOpenDownloadAction (latest.url);
 
     dialog->onSkip = [this, version = latest.version] {
-        settingsTree().setProperty (dismissedProperty, version, nullptr);
+        settingsTree().setProperty (sessionKeys::updateDismissed, version, nullptr);
         dialog.reset();
     };
 

@@ -19,10 +19,6 @@ namespace talven
 class UpdateNotice
 {
 public:
-    /** Properties of the settings tree: the switch of the check, and the version the user skipped. */
-    static inline const juce::Identifier checkOffProperty { "updateCheckOff" };
-    static inline const juce::Identifier dismissedProperty { "updateDismissed" };
-
     /** Starts nothing. settings gives the per-instance settings tree whenever it is needed. */
     UpdateNotice (juce::Component& window, const juce::String& productName, std::function<juce::ValueTree()> settings);
 

@@ -4,68 +4,19 @@
 #include "presets/PresetSelection.h"
 #include "core/AnalogMatchedState.h"
 #include "core/AnalyserDisplayState.h"
-#include "core/ParameterValues.h"
-#include "core/UntrustedXml.h"
+#include "core/SessionKeys.h"
 #include "editor/TalvenEQAudioProcessorEditor.h"
-#include "editor/UpdateNotice.h"
 
 namespace talven
 {
-namespace
-{
-const juce::Identifier sessionType { "TalvenState" };
-const juce::Identifier currentProgramId { "currentProgram" };
-using namespace paramTree;
-
-/** Normalised values closer than this are the same setting: far below any step a control or a host
-    makes, and above the rounding of a value's trip through the parameter's range. */
-constexpr float sameSettingTolerance = 1.0e-6f;
-
-/** Whether the parameter still holds the stored value. */
-bool holds (const juce::RangedAudioParameter& parameter, const juce::var& stored)
-{
-    return std::abs (parameter.getValue() - parameter.convertTo0to1 (legalValue (parameter, stored)))
-           <= sameSettingTolerance;
-}
-
-/** The stored value as it was while the parameter holds it, else the parameter's own value: a value the
-    parameter cannot represent exactly would otherwise drift a little with every save and restore. */
-juce::var valueToSave (const juce::RangedAudioParameter& parameter, const juce::var& stored)
-{
-    return holds (parameter, stored) ? stored : juce::var (currentValue (parameter));
-}
-
-/** Keeps, in a new copy of the settings, the values of the previous copy that the parameters still hold. */
-void keepHeldValues (juce::ValueTree& settings, const juce::ValueTree& previous,
-                     const juce::AudioProcessorValueTreeState& state)
-{
-    for (auto child : settings)
-    {
-        if (! child.hasType (paramType))
-            continue;
-
-        const auto id = child[idProperty].toString();
-        const auto before = findParamChild (previous, id);
-        auto* parameter = state.getParameter (id);
-
-        if (parameter != nullptr && before.hasProperty (valueProperty) && holds (*parameter, before[valueProperty]))
-            child.setProperty (valueProperty, before[valueProperty], nullptr);
-    }
-}
-
-bool isParameterValue (const juce::ValueTree& tree, const juce::ValueTree& settings, const juce::Identifier& property)
-{
-    return property == valueProperty && tree.hasType (paramType) && tree.getParent() == settings;
-}
-} // namespace
-
 TalvenEQAudioProcessor::TalvenEQAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, &undoManager, "PARAMETERS", talven::createParameterLayout()),
+      valueTreeState (*this, &undoManager, sessionKeys::settingsType, talven::createParameterLayout()),
       presetStore (valueTreeState),
-      abCompare (valueTreeState)
+      abCompare (valueTreeState),
+      session (valueTreeState, abCompare)
 {
     cacheParameterPointers();
 
@@ -76,14 +27,8 @@ TalvenEQAudioProcessor::TalvenEQAudioProcessor()
     valueTreeState.state.addListener (this);
 
     abCompare.onStateChanged = [this] { updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true)); };
-    // The settings a slot brings back, not what a session of a later version may have added.
-    abCompare.isSlotProperty = [] (const juce::Identifier& property) {
-        return isPresetSelectionProperty (property) || analyserDisplay::isDisplayProperty (property)
-               || analogMatched::isChoiceProperty (property) || property == UpdateNotice::checkOffProperty
-               || property == UpdateNotice::dismissedProperty;
-    };
     abCompare.resetToCurrent();
-    publishSettings();
+    session.publish();
     restoreHandOff->owner = this;
 }
 
@@ -371,8 +316,8 @@ void TalvenEQAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, co
         analogMatchedOn.store (analogMatched::isOn (tree), std::memory_order_relaxed);
 
     // Parameter values are saved from the parameters themselves.
-    if (! isParameterValue (tree, valueTreeState.state, property))
-        publishSettings();
+    if (! session.isParameterValue (tree, property))
+        session.publish();
 
     // The value-tree state's timer may write a host thread's program change into the tree before the
     // async update runs; it then starts the program change's own undo step (this change joins it),
@@ -390,61 +335,23 @@ void TalvenEQAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
         analogMatchedOn.store (analogMatched::isOn (tree), std::memory_order_relaxed);
     }
 
-    publishSettings();
+    session.publish();
 }
 
 void TalvenEQAudioProcessor::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
 {
-    publishSettings();
+    session.publish();
 }
 void TalvenEQAudioProcessor::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
 {
-    publishSettings();
+    session.publish();
 }
 void TalvenEQAudioProcessor::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
 {
-    publishSettings();
+    session.publish();
 }
 
 //==============================================================================
-void TalvenEQAudioProcessor::publishSettings()
-{
-    auto settings = valueTreeState.state.createCopy();
-    const juce::ScopedLock sl (sessionLock);
-
-    // A restore the message thread has not adopted yet is newer than anything the tree holds.
-    if (pendingRestore.isValid())
-        return;
-
-    keepHeldValues (settings, publishedSettings, valueTreeState);
-    publishedSettings = settings;
-}
-
-juce::ValueTree TalvenEQAudioProcessor::settingsToSave() const
-{
-    juce::ValueTree published;
-
-    {
-        const juce::ScopedLock sl (sessionLock);
-        published = publishedSettings;
-    }
-
-    // The published tree is never changed once published, so it is copied outside the lock.
-    return withCurrentValues (published);
-}
-
-juce::ValueTree TalvenEQAudioProcessor::withCurrentValues (const juce::ValueTree& settings) const
-{
-    auto copy = settings.createCopy();
-
-    for (auto child : copy)
-        if (child.hasType (paramType))
-            if (auto* parameter = valueTreeState.getParameter (child[idProperty].toString()))
-                child.setProperty (valueProperty, valueToSave (*parameter, child[valueProperty]), nullptr);
-
-    return copy;
-}
-
 void TalvenEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // On the message thread a host thread's restore or program change still queued lands first.
@@ -454,71 +361,25 @@ void TalvenEQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         handleUpdateNowIfNeeded();
     }
 
-    // What a restored session brought beyond our own settings is kept only while the state stays one
-    // that reads back (the writer's escapes can make its text several times longer than it was read).
-    if (! writeSession (destData, false))
-        writeSession (destData, true);
-}
-
-bool TalvenEQAudioProcessor::writeSession (juce::MemoryBlock& destData, bool knownContentOnly)
-{
-    const auto settings = settingsToSave();
-
-    juce::ValueTree session (sessionType);
-    session.setProperty (currentProgramId, getCurrentProgram(), nullptr);
-    session.appendChild (knownContentOnly ? ABCompare::slotOf (settings, abCompare.isSlotProperty) : settings, nullptr);
-    abCompare.writeToState (session, knownContentOnly);
-
-    destData.reset();
-
-    if (const auto xml = session.createXml())
-        copyXmlToBinary (*xml, destData);
-
-    // The container adds an eight-byte header and a closing zero to the text.
-    return destData.getSize() <= (size_t) maxStateTextBytes + 9;
+    session.write (destData, getCurrentProgram());
 }
 
 void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Hosts hand back whatever their project files hold: malformed containers and text are ignored.
-    const auto xml = xmlFromStateBlob (data, sizeInBytes);
+    const auto restored = session.read (data, sizeInBytes);
 
-    if (xml == nullptr)
+    if (! restored.has_value())
         return;
-
-    juce::ValueTree session (sessionType);
-    RestoredSettings restored;
-
-    if (xml->getTagName().equalsIgnoreCase (sessionType.toString()))
-    {
-        session = treeFromUntrustedXml (*xml);
-        restored = restoreSession (session);
-    }
-    else if (xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
-    {
-        restored = restoreBareParameters (treeFromUntrustedXml (*xml));
-    }
-    else
-    {
-        return;
-    }
 
     // The restored session decides the program: a change still queued from a host thread must not
     // write its selection over it.
     pendingProgram.exchange (-1);
 
-    applyParameterValues (restored.settings);
-    analogMatchedOn.store (analogMatched::isOn (restored.settings), std::memory_order_relaxed);
-    abCompare.readFromState (session, restored.settings);
+    session.restore (*restored);
+    analogMatchedOn.store (analogMatched::isOn (restored->settings), std::memory_order_relaxed);
 
-    const auto selected = readPresetSelection (restored.settings).program;
-    currentProgram.store (selected >= 0 ? selected : restored.program);
-
-    {
-        const juce::ScopedLock sl (sessionLock);
-        pendingRestore = restored.settings;
-        publishedSettings = restored.settings;
-    }
+    const auto selected = readPresetSelection (restored->settings).program;
+    currentProgram.store (selected >= 0 ? selected : restored->program);
 
     // The tree and the undo history belong to the message thread.
     if (isOnMessageThread())
@@ -538,109 +399,12 @@ void TalvenEQAudioProcessor::setStateInformation (const void* data, int sizeInBy
     });
 }
 
-TalvenEQAudioProcessor::RestoredSettings TalvenEQAudioProcessor::restoreSession (const juce::ValueTree& session)
-{
-    const auto parameters = session.getChildWithName (valueTreeState.state.getType());
-    auto settings = parameters.isValid() ? completeSettings (parameters) : settingsToSave();
-
-    // A program we do not have (a damaged session, a later version's) becomes the nearest one we have.
-    const auto savedProgram = (int) session.getProperty (currentProgramId, 0);
-    const auto program = juce::jlimit (0, getNumPrograms() - 1, savedProgram);
-
-    if (! hasPresetSelection (settings))
-        writePresetSelection ({ program, {} }, settings, nullptr);
-
-    return { settings, program };
-}
-
-TalvenEQAudioProcessor::RestoredSettings
-    TalvenEQAudioProcessor::restoreBareParameters (const juce::ValueTree& parameters) const
-{
-    auto settings = completeSettings (parameters);
-
-    if (! hasPresetSelection (settings))
-        writePresetSelection ({ 0, {} }, settings, nullptr);
-
-    return { settings, 0 };
-}
-
-juce::ValueTree TalvenEQAudioProcessor::completeSettings (const juce::ValueTree& parameters) const
-{
-    // A detached copy under the exact type name, with every value legal for its parameter.
-    juce::ValueTree settings (valueTreeState.state.getType());
-    settings.copyPropertiesAndChildrenFrom (parameters, nullptr);
-    legaliseParameterValues (settings, valueTreeState);
-
-    // A parameter the tree does not mention takes its default, added where and as the value-tree state
-    // would add it (in the order of the IDs), so a restore saves back the same on every thread.
-    auto ids = juce::StringArray (parameterIds().data(), (int) parameterIds().size());
-    ids.sort (false);
-
-    for (const auto& id : ids)
-    {
-        auto* parameter = valueTreeState.getParameter (id);
-        auto child = findParamChild (settings, id);
-
-        if (! child.isValid())
-        {
-            child = juce::ValueTree (paramType);
-            child.setProperty (idProperty, id, nullptr);
-            settings.appendChild (child, nullptr);
-        }
-
-        if (! child.hasProperty (valueProperty))
-            child.setProperty (valueProperty, defaultValue (*parameter), nullptr);
-    }
-
-    return settings;
-}
-
-void TalvenEQAudioProcessor::applyParameterValues (const juce::ValueTree& settings)
-{
-    // Parameters are atomic: this is safe from any thread, and the values hold from here on.
-    for (const auto& id : parameterIds())
-        if (auto* parameter = valueTreeState.getParameter (id))
-            setValueIfChanged (*parameter, legalValue (*parameter, findParamChild (settings, id)[valueProperty]));
-}
-
 void TalvenEQAudioProcessor::adoptPendingRestore()
 {
-    juce::ValueTree settings;
+    const juce::ScopedValueSetter<bool> restoring (restoringState, true);
 
-    {
-        const juce::ScopedLock sl (sessionLock);
-        settings = pendingRestore;
-    }
-
-    if (! settings.isValid())
-        return;
-
-    {
-        const juce::ScopedValueSetter<bool> restoring (restoringState, true);
-        // The parameters took the restored values at once; whatever moved them since is newer and stays.
-        replaceParameters (withCurrentValues (settings));
+    if (session.adoptPendingRestore())
         syncPresetSelection();
-    }
-
-    {
-        // A host thread may have restored again meanwhile; that restore waits for its own turn.
-        const juce::ScopedLock sl (sessionLock);
-
-        if (pendingRestore == settings)
-            pendingRestore = {};
-    }
-
-    publishSettings();
-}
-
-void TalvenEQAudioProcessor::replaceParameters (const juce::ValueTree& parameters)
-{
-    valueTreeState.replaceState (parameters);
-
-    // The parameters may round their new values slightly; writing those back now keeps the
-    // value-tree state's timer from recording them as an undo step after the restore.
-    valueTreeState.copyState();
-    undoManager.clearUndoHistory();
 }
 
 bool TalvenEQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

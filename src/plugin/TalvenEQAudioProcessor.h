@@ -4,6 +4,7 @@
 
 #include "core/ParameterLayout.h"
 #include "presets/ABCompare.h"
+#include "presets/SavedSession.h"
 #include "presets/UserPresetStore.h"
 #include "dsp/EqEngine.h"
 #include "dsp/MeterSource.h"
@@ -74,6 +75,7 @@ public:
     // What the editor asks of the instance (message thread).
     juce::AudioProcessor& getAudioProcessor() noexcept override { return *this; }
     juce::AudioProcessorValueTreeState& getParameterState() override { return valueTreeState; }
+    const juce::AudioProcessorValueTreeState& getParameterState() const noexcept { return valueTreeState; }
     GraphSource& getGraphSource() noexcept override { return *this; }
     MeterSource& getMeterSource() noexcept override { return *this; }
     UserPresetStore& getUserPresets() noexcept override { return presetStore; }
@@ -92,11 +94,8 @@ public:
     void undo() override { undoManager.undo(); }
     void redo() override { undoManager.redo(); }
 
-    //==============================================================================
-    juce::UndoManager undoManager;
-    juce::AudioProcessorValueTreeState valueTreeState;
-    UserPresetStore presetStore;
-    ABCompare abCompare;
+    /** The A/B slots as they stand, to look at: swaps and copies go through selectSlot and copyToOtherSlot. */
+    const ABCompare& getSlots() const noexcept { return abCompare; }
 
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
@@ -111,25 +110,16 @@ private:
     void cacheParameterPointers();
     void syncPresetSelection();
     void beginHostProgramStep();
-    /** What a restore brings: the settings tree, complete and with legal values, and the program. */
-    struct RestoredSettings
-    {
-        juce::ValueTree settings;
-        int program = 0;
-    };
-    RestoredSettings restoreSession (const juce::ValueTree& session);
-    RestoredSettings restoreBareParameters (const juce::ValueTree& parameters) const;
-    juce::ValueTree completeSettings (const juce::ValueTree& parameters) const;
-    void applyParameterValues (const juce::ValueTree& settings);
     void adoptPendingRestore();
-    void replaceParameters (const juce::ValueTree& parameters);
-    void publishSettings();
-    juce::ValueTree settingsToSave() const;
-    bool writeSession (juce::MemoryBlock& destData, bool knownContentOnly);
-    juce::ValueTree withCurrentValues (const juce::ValueTree& settings) const;
     float rawValue (int parameterIndex) const noexcept;
 
     static bool isOnMessageThread();
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState valueTreeState;
+    UserPresetStore presetStore;
+    ABCompare abCompare;
+    SavedSession session;
 
     EqEngine engine;
     SpectrumAnalyser analyser;
@@ -144,14 +134,6 @@ private:
     std::atomic<int> pendingProgram { -1 };
     // Message thread only.
     bool restoringState = false;
-
-    // The settings tree as a host thread may save it: a detached copy that the message thread replaces
-    // after each change it makes (parameter values excepted: those are read from the parameters), and
-    // a restore replaces at once. A restore made off the message thread waits in pendingRestore until
-    // the message thread adopts it into the tree; nothing published before may overwrite it meanwhile.
-    juce::ValueTree publishedSettings;
-    juce::ValueTree pendingRestore;
-    juce::CriticalSection sessionLock;
 
     // Format wrappers may destroy the instance on a host thread while the message thread runs: the
     // message that adopts a restore reaches the instance only through this, which the destructor

@@ -7,9 +7,7 @@ namespace talven
 {
 namespace
 {
-using namespace talven::paramTree;
-const juce::Identifier abSlotProperty { "abSlot" };
-const juce::Identifier abInactiveType { "ABInactive" };
+using namespace sessionKeys;
 constexpr int actionSizeInUnits = 64;
 
 } // namespace
@@ -144,30 +142,10 @@ void ABCompare::resetToCurrent()
     setInactiveState (captureCurrentState());
 }
 
-void ABCompare::writeToState (juce::ValueTree& session, bool knownContentOnly) const
+void ABCompare::restore (int liveSlot, const juce::ValueTree& stored)
 {
-    session.setProperty (abSlotProperty, getActiveSlot(), nullptr);
-
-    juce::ValueTree stored (abInactiveType);
-
-    if (const auto slot = getInactiveState(); slot.isValid())
-        stored.appendChild (knownContentOnly ? slotOf (slot, isSlotProperty) : slot.createCopy(), nullptr);
-
-    session.appendChild (stored, nullptr);
-}
-
-void ABCompare::readFromState (const juce::ValueTree& session, const juce::ValueTree& restoredSettings)
-{
-    activeSlot.store (juce::jlimit (0, 1, (int) session.getProperty (abSlotProperty, 0)), std::memory_order_relaxed);
-
-    const auto stored = session.getChildWithName (abInactiveType);
-    auto slot =
-        stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : slotOf (restoredSettings, isSlotProperty);
-
-    if (! hasPresetSelection (slot))
-        writePresetSelection ({ PresetSelection::noneKnown, {} }, slot, nullptr);
-
-    setInactiveState (slot);
+    activeSlot.store (juce::jlimit (0, 1, liveSlot), std::memory_order_relaxed);
+    setInactiveState (stored);
 }
 
 //==============================================================================

@@ -10,8 +10,8 @@ namespace talven
 /** Two complete settings, A and B: the live one is the current parameters, the other is stored as a
     copy of the value-tree state's tree. Swapping and copying are single undo steps.
 
-    Threads: getActiveSlot on any thread; writeToState and readFromState where the host saves and
-    restores state; everything else on the message thread.
+    Threads: getActiveSlot, getInactiveState and restore on any thread (where the host saves and restores
+    state); everything else on the message thread.
 */
 class ABCompare
 {
@@ -38,7 +38,7 @@ public:
         so that whatever else a session brought is not copied into the other slot as well. */
     static juce::ValueTree slotOf (const juce::ValueTree& settings, const PropertyFilter& keepsProperty);
 
-    /** The properties the slots keep: set once, before any slot is filled (the processor knows them). */
+    /** The properties the slots keep: set once, before any slot is filled (the saved session knows them). */
     PropertyFilter isSlotProperty;
 
     /** Writes a slot's values and preset selection into the live settings (without undo). */
@@ -53,15 +53,11 @@ public:
     /** The stored slot (invalid until first filled). */
     juce::ValueTree getInactiveState() const;
 
-    /** Adds "abSlot" and "ABInactive" to a session tree; with knownContentOnly the stored slot goes in
-        as slotOf makes it, without whatever else a restored session brought into it. */
-    void writeToState (juce::ValueTree& session, bool knownContentOnly = false) const;
+    /** Takes the live slot's number (clamped to 0..1) and the stored slot as a restored session had them;
+        runs no callback. Never touches the live tree, so any thread may restore. */
+    void restore (int liveSlot, const juce::ValueTree& stored);
 
-    /** Reads "abSlot" and "ABInactive" from a session tree; a session without a stored slot stores the
-        restored live settings. Never touches the live tree, so any thread may restore. */
-    void readFromState (const juce::ValueTree& session, const juce::ValueTree& restoredSettings);
-
-    /** Runs after every change of the slots made by the user (not by readFromState or resetToCurrent). */
+    /** Runs after every change of the slots made by the user (not by restore or resetToCurrent). */
     std::function<void()> onStateChanged;
 
     class ToggleAction;

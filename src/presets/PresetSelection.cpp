@@ -1,13 +1,14 @@
 #include "presets/PresetSelection.h"
 
+#include "core/SessionKeys.h"
 #include "presets/FactoryPresets.h"
 
 namespace talven
 {
 namespace
 {
-const juce::Identifier presetProgramId { "presetProgram" };
-const juce::Identifier presetUserId { "presetUser" };
+const auto& presetProgramId = sessionKeys::presetProgram;
+const auto& presetUserId = sessionKeys::presetUser;
 } // namespace
 
 bool hasPresetSelection (const juce::ValueTree& state)

@@ -20,7 +20,7 @@ namespace
 const juce::Identifier userPresetsType { "UserPresets" };
 const juce::Identifier presetType { "Preset" };
 const juce::Identifier nameProperty { "name" };
-using namespace paramTree;
+using namespace sessionKeys;
 
 /** The coarsest step of a file's modification time among the file systems users keep presets on (FAT);
     a stamp taken within it of the file's change may not tell a later change. */

@@ -16,7 +16,7 @@ struct ParameterFixture : ::testing::Test
 
     juce::RangedAudioParameter& parameter (const juce::String& id)
     {
-        auto* found = processor.valueTreeState.getParameter (id);
+        auto* found = processor.getParameterState().getParameter (id);
         EXPECT_NE (found, nullptr) << id;
         return *found;
     }
@@ -60,7 +60,7 @@ TEST_F (ParameterSet, HasTwentyParametersInHostOrderWithNamesAndVersionHint)
 TEST_F (ParameterSet, UnknownIdsFindNoParameter)
 {
     for (auto* id : { "band4_freq", "band1_type", "band1_dyn" })
-        EXPECT_EQ (processor.valueTreeState.getParameter (id), nullptr) << id;
+        EXPECT_EQ (processor.getParameterState().getParameter (id), nullptr) << id;
 }
 
 TEST_F (ParameterSet, DefaultsInOwnUnits)
@@ -73,7 +73,7 @@ TEST_F (ParameterSet, DefaultsInOwnUnits)
     };
 
     for (const auto& [id, value] : defaults)
-        EXPECT_NEAR (processor.valueTreeState.getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
+        EXPECT_NEAR (processor.getParameterState().getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
 }
 
 TEST_F (ParameterSet, AFreshInstanceReadsTheDefaultSettingsRecord)
@@ -295,7 +295,7 @@ TEST_F (SnappedParameters, ChoiceSnapsToWholeIndices)
     }
 
     slope.setValueNotifyingHost (0.2f);
-    EXPECT_EQ (processor.valueTreeState.getRawParameterValue ("hpf_slope")->load(), 1.0f);
+    EXPECT_EQ (processor.getParameterState().getRawParameterValue ("hpf_slope")->load(), 1.0f);
     EXPECT_EQ (slope.getCurrentValueAsText(), "12 dB/oct");
 }
 

@@ -14,7 +14,8 @@ using talven::test::mouseEvent;
 struct BandNodeTest : talven::test::GraphTest
 {
     BandNode& node;
-    GestureRecorder gestures { processor.valueTreeState, { "band2_freq", "band2_gain", "band2_q", "band2_enable" } };
+    GestureRecorder gestures { processor.getParameterState(),
+                               { "band2_freq", "band2_gain", "band2_q", "band2_enable" } };
 
     BandNodeTest()
         : node (graph->getBandNode (2))
@@ -263,7 +264,7 @@ struct ShellAroundGraph : TalvenScaledEditor
 
     ~ShellAroundGraph() override { removeAllChildren(); }
 
-    juce::ValueTree getSettingsTree() override { return plugin.valueTreeState.state; }
+    juce::ValueTree getSettingsTree() override { return plugin.getParameterState().state; }
     void layoutCanvas() override {}
     void paintCanvas (juce::Graphics&) override {}
 

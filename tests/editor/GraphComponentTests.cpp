@@ -402,7 +402,7 @@ TEST_F (AnalyserGraphTest, ExtraRepaintsNeitherHurryTheFallNorChangeThePicture)
 
 TEST_F (GraphTest, SourceButtonStartsAtPostAndFlipsTheStoredChoice)
 {
-    auto& state = processor.valueTreeState.state;
+    auto& state = processor.getParameterState().state;
     EXPECT_EQ (graph->getSourceButton().getButtonText(), "POST");
     EXPECT_TRUE (graph->isShowingPost());
 
@@ -410,7 +410,7 @@ TEST_F (GraphTest, SourceButtonStartsAtPostAndFlipsTheStoredChoice)
     talven::test::pumpMessagesUntil ([this] { return ! graph->isShowingPost(); });
     EXPECT_EQ (graph->getSourceButton().getButtonText(), "PRE");
     EXPECT_FALSE ((bool) state["analyzerPost"]);
-    EXPECT_FALSE (processor.undoManager.canUndo()) << "the choice is not an undo step";
+    EXPECT_FALSE (processor.canUndo()) << "the choice is not an undo step";
 
     // A session that stored PRE opens showing PRE.
     GraphComponent reopened (processor);

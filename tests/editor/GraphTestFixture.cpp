@@ -19,13 +19,13 @@ GraphTest::~GraphTest()
 
 void GraphTest::setParameter (const juce::String& id, float plainValue)
 {
-    auto* parameter = processor.valueTreeState.getParameter (id);
+    auto* parameter = processor.getParameterState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
 float GraphTest::parameterValue (const juce::String& id) const
 {
-    const auto* parameter = processor.valueTreeState.getParameter (id);
+    const auto* parameter = processor.getParameterState().getParameter (id);
     return parameter->convertFrom0to1 (parameter->getValue());
 }
 

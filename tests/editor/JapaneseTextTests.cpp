@@ -188,7 +188,7 @@ TEST_F (JapaneseText, NameFieldShowsWhatIsTypedWhileItIsTyped)
 
 TEST_F (JapaneseText, RightClickMenuItems)
 {
-    const auto menu = UpdateMenu::create (processor.valueTreeState.state);
+    const auto menu = UpdateMenu::create (processor.getParameterState().state);
     int items = 0;
 
     for (juce::PopupMenu::MenuItemIterator item (menu); item.next(); ++items)

@@ -101,11 +101,14 @@ struct MainEditorTest : ::testing::Test
     /** Waits for the shell's next timer ticks. */
     bool waitForTick (const std::function<bool()>& condition) { return pumpMessagesUntil (condition); }
 
-    float plainValue (const juce::String& id) { return processor.valueTreeState.getRawParameterValue (id)->load(); }
+    float plainValue (const juce::String& id)
+    {
+        return processor.getParameterState().getRawParameterValue (id)->load();
+    }
 
     void setPlainValue (const juce::String& id, float value)
     {
-        auto* parameter = processor.valueTreeState.getParameter (id);
+        auto* parameter = processor.getParameterState().getParameter (id);
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         parameter->endChangeGesture();
@@ -114,11 +117,11 @@ struct MainEditorTest : ::testing::Test
 
     /** The value-tree state writes parameter values into its tree (and so into the undo history) on a
         timer; this does it now, as the next timer round would. */
-    void flushToTree() { processor.valueTreeState.copyState(); }
+    void flushToTree() { processor.getParameterState().copyState(); }
 
     void selectNothing()
     {
-        writePresetSelection ({}, processor.valueTreeState.state, nullptr);
+        writePresetSelection ({}, processor.getParameterState().state, nullptr);
         editor->editorTimerTick();
         ASSERT_EQ (presetBox().getSelectedId(), 0);
     }
@@ -265,7 +268,7 @@ TEST_F (MainEditorTest, presetBoxShowsFactoryUserAndUnknownSelections)
     editor->editorTimerTick();
     EXPECT_EQ (box.getText(), factoryName (3));
 
-    ASSERT_TRUE (processor.presetStore.savePreset ("My Vocal"));
+    ASSERT_TRUE (processor.getUserPresets().savePreset ("My Vocal"));
     ASSERT_TRUE (processor.loadUserPreset ("My Vocal"));
     editor->editorTimerTick();
     EXPECT_EQ (box.getText(), "My Vocal");
@@ -361,11 +364,11 @@ TEST_F (MainEditorTest, abButtonsSwapSlotsAndCopyFlashesTheOverwrittenSlot)
 
     setPlainValue ("band1_gain", 6.0f);
     click ("A");
-    EXPECT_EQ (processor.abCompare.getActiveSlot(), 0);
-    EXPECT_FALSE (processor.undoManager.getUndoDescriptions().contains ("A/B"));
+    EXPECT_EQ (processor.getActiveSlot(), 0);
+    EXPECT_FALSE (processor.getParameterState().undoManager->getUndoDescriptions().contains ("A/B"));
 
     click ("B");
-    EXPECT_EQ (processor.abCompare.getActiveSlot(), 1);
+    EXPECT_EQ (processor.getActiveSlot(), 1);
     EXPECT_EQ (plainValue ("band1_gain"), 0.0f);
     EXPECT_EQ (colourOf ("B"), live);
     EXPECT_EQ (colourOf ("A"), idle);
@@ -388,7 +391,7 @@ TEST_F (MainEditorTest, abButtonsSwapSlotsAndCopyFlashesTheOverwrittenSlot)
 
     // An undo made elsewhere (the host, a shortcut) shows on the buttons within one tick.
     // No tick ran since the click, so the tick must know that the buttons already show slot A.
-    processor.undoManager.undo();
+    processor.getParameterState().undoManager->undo();
     ASSERT_TRUE (waitForTick ([this] { return button ("copy").getButtonText() == "B>A"; }));
     EXPECT_EQ (colourOf ("B"), live);
 }
@@ -426,7 +429,7 @@ TEST_F (MainEditorTest, bandSwitchChangesItsParameterUndoably)
     EXPECT_FALSE (toggle.getToggleState());
     flushToTree();
 
-    processor.undoManager.undo();
+    processor.getParameterState().undoManager->undo();
     EXPECT_EQ (plainValue ("band2_enable"), 1.0f);
     EXPECT_TRUE (toggle.getToggleState());
 
@@ -454,7 +457,7 @@ TEST_F (MainEditorTest, linkButtonsOpenTheFixedPagesOnly)
 TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
 {
     setPlainValue ("band1_gain", 9.0f);
-    ASSERT_TRUE (processor.presetStore.savePreset ("Mine"));
+    ASSERT_TRUE (processor.getUserPresets().savePreset ("Mine"));
     closeEditor();
     openEditor();
 
@@ -482,7 +485,7 @@ TEST_F (MainEditorTest, browserCardsLoadPresetsIntoTheHeader)
     EXPECT_EQ (presetBox().getText(), "Mine");
 
     // One undo step returns to the factory preset, in the box too.
-    processor.undoManager.undo();
+    processor.getParameterState().undoManager->undo();
     ASSERT_TRUE (waitForTick ([this] { return presetBox().getText() == factoryName (5); }));
 }
 

@@ -40,19 +40,19 @@ struct PresetComboBoxTest : ::testing::Test
         box.setSize (228, 28);
     }
 
-    void fill() { talven::fillPresetBox (box, processor.presetStore.getPresetNames()); }
+    void fill() { talven::fillPresetBox (box, processor.getUserPresets().getPresetNames()); }
     void show (const PresetSelection& selection) { talven::showPresetSelection (box, selection); }
-    PresetSelection selection() const { return readPresetSelection (processor.valueTreeState.state); }
+    PresetSelection selection() const { return readPresetSelection (processor.getParameterState().state); }
 
     float outputGain() const
     {
-        auto& p = *processor.valueTreeState.getParameter ("output_gain");
+        auto& p = *processor.getParameterState().getParameter ("output_gain");
         return p.convertFrom0to1 (p.getValue());
     }
 
     void setOutputGain (float db) const
     {
-        auto& p = *processor.valueTreeState.getParameter ("output_gain");
+        auto& p = *processor.getParameterState().getParameter ("output_gain");
         p.setValueNotifyingHost (p.convertTo0to1 (db));
     }
 };
@@ -83,7 +83,7 @@ TEST_F (PresetComboBoxTest, ItemsAreFactoryPresetsThenASeparatorAndUserPresetsBy
 
 TEST_F (PresetComboBoxTest, DisplayShowsFactoryUserAndNothing)
 {
-    ASSERT_TRUE (processor.presetStore.savePreset ("Mine"));
+    ASSERT_TRUE (processor.getUserPresets().savePreset ("Mine"));
     fill();
     int changes = 0;
     box.onChange = [&] { ++changes; };
@@ -126,7 +126,7 @@ TEST_F (PresetComboBoxTest, UnlistedUserPresetShowsItsNameWithNothingSelected)
 TEST_F (PresetComboBoxTest, ChoiceLoadsFactoryAndUserPresets)
 {
     setOutputGain (6.0f);
-    ASSERT_TRUE (processor.presetStore.savePreset ("Loud"));
+    ASSERT_TRUE (processor.getUserPresets().savePreset ("Loud"));
     fill();
 
     box.setSelectedId (5, juce::dontSendNotification);
@@ -143,17 +143,17 @@ TEST_F (PresetComboBoxTest, ChoiceLoadsFactoryAndUserPresets)
 TEST_F (PresetComboBoxTest, ChoiceFromAStaleBoxLoadsThePresetItShowsOrNothing)
 {
     setOutputGain (3.0f);
-    ASSERT_TRUE (processor.presetStore.savePreset ("A"));
+    ASSERT_TRUE (processor.getUserPresets().savePreset ("A"));
     setOutputGain (-3.0f);
-    ASSERT_TRUE (processor.presetStore.savePreset ("B"));
+    ASSERT_TRUE (processor.getUserPresets().savePreset ("B"));
     fill();
 
     // Another instance removes "A": after the store re-reads the file, "B" is at position 0.
     {
         TalvenEQAudioProcessor other;
-        ASSERT_TRUE (other.presetStore.deletePreset ("A"));
+        ASSERT_TRUE (other.getUserPresets().deletePreset ("A"));
     }
-    processor.presetStore.refreshFromDisk();
+    processor.getUserPresets().refreshFromDisk();
     setOutputGain (0.0f);
 
     box.setSelectedId (1001, juce::dontSendNotification);

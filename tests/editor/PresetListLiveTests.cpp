@@ -73,15 +73,15 @@ struct PresetListLiveTest : ::testing::Test
 
 TEST_F (PresetListLiveTest, presetsChangedByAnotherInstanceAppearAndTheSelectionStays)
 {
-    ASSERT_TRUE (processor.presetStore.savePreset ("Alpha"));
-    ASSERT_TRUE (processor.presetStore.savePreset ("Mine"));
+    ASSERT_TRUE (processor.getUserPresets().savePreset ("Alpha"));
+    ASSERT_TRUE (processor.getUserPresets().savePreset ("Mine"));
     ASSERT_TRUE (processor.loadUserPreset ("Mine"));
     openEditor();
     ASSERT_EQ (userItems (presetBox()), juce::StringArray ("Alpha", "Mine"));
 
     // The other instance removes the preset before the selected one and adds one after it.
-    ASSERT_TRUE (otherInstance.presetStore.deletePreset ("Alpha"));
-    ASSERT_TRUE (otherInstance.presetStore.savePreset ("From elsewhere"));
+    ASSERT_TRUE (otherInstance.getUserPresets().deletePreset ("Alpha"));
+    ASSERT_TRUE (otherInstance.getUserPresets().savePreset ("From elsewhere"));
 
     EXPECT_TRUE (pumpMessagesUntil (
         [this] { return userItems (presetBox()) == juce::StringArray ("Mine", "From elsewhere"); }, 10000))
@@ -90,7 +90,7 @@ TEST_F (PresetListLiveTest, presetsChangedByAnotherInstanceAppearAndTheSelection
 
     findById<juce::Button> (*editor, "next")->triggerClick();
     ASSERT_TRUE (pumpMessagesUntil (
-        [this] { return readPresetSelection (processor.valueTreeState.state).user == "From elsewhere"; }));
+        [this] { return readPresetSelection (processor.getParameterState().state).user == "From elsewhere"; }));
 }
 
 TEST_F (PresetListLiveTest, aClosedEditorDropsAPresetWhoseSaveFailed)
@@ -99,7 +99,7 @@ TEST_F (PresetListLiveTest, aClosedEditorDropsAPresetWhoseSaveFailed)
     // A file where the folder should be: every save fails.
     ASSERT_TRUE (userData.configHome().createDirectory());
     ASSERT_TRUE (userData.configHome().getChildFile ("Orvex").replaceWithText ("not a folder"));
-    EXPECT_FALSE (processor.presetStore.savePreset ("Unsaved"));
+    EXPECT_FALSE (processor.getUserPresets().savePreset ("Unsaved"));
 
     auto* panel = dynamic_cast<PresetPanel*> (editor->getOverlayComponent());
     ASSERT_NE (panel, nullptr);
@@ -111,7 +111,7 @@ TEST_F (PresetListLiveTest, aClosedEditorDropsAPresetWhoseSaveFailed)
     processor.editorBeingDeleted (editor.get());
     editor.reset();
 
-    EXPECT_FALSE (processor.presetStore.getPresetNames().contains ("Unsaved"));
+    EXPECT_FALSE (processor.getUserPresets().getPresetNames().contains ("Unsaved"));
 }
 
 TEST_F (PresetListLiveTest, theWindowFileAsWrittenAndAsTextEditorsSaveItGivesItsSize)

@@ -34,7 +34,7 @@ struct PresetPanelTest : ::testing::Test
     talven::test::ScopedUserDataFolder userData;
     std::unique_ptr<TalvenEQAudioProcessor> processor = std::make_unique<TalvenEQAudioProcessor>();
     juce::Component window;
-    std::unique_ptr<PresetPanel> panel = std::make_unique<PresetPanel> (processor->presetStore);
+    std::unique_ptr<PresetPanel> panel = std::make_unique<PresetPanel> (processor->getUserPresets());
 
     juce::int64 eventTime = juce::Time::currentTimeMillis();
     int presetsChanged = 0;
@@ -141,10 +141,10 @@ struct PresetPanelTest : ::testing::Test
         typeNameAndReturn (text);
     }
 
-    juce::StringArray storedNames() const { return processor->presetStore.getPresetNames(); }
+    juce::StringArray storedNames() const { return processor->getUserPresets().getPresetNames(); }
 
     /** The preset file's names as another instance would read them. */
-    static juce::StringArray namesOnDisk() { return TalvenEQAudioProcessor().presetStore.getPresetNames(); }
+    static juce::StringArray namesOnDisk() { return TalvenEQAudioProcessor().getUserPresets().getPresetNames(); }
 
     /** The per-user folder cannot be created: a file stands where its first folder would be. */
     void makeUserFolderUnwritable() const
@@ -238,7 +238,7 @@ TEST_F (PresetPanelTest, PaintsTheScrimCardSeparatorAndCardsWhereTheyBelong)
 
 TEST_F (PresetPanelTest, CardShowsHoverAndTheDeleteZone)
 {
-    ASSERT_TRUE (processor->presetStore.savePreset ("Mine"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("Mine"));
     openUserCategory();
 
     auto* mine = card ("Mine");
@@ -274,7 +274,7 @@ TEST_F (PresetPanelTest, ChoosingACardReportsItAndCloses)
     EXPECT_EQ (factoryChosen, std::vector<int> { 2 });
     EXPECT_FALSE (panel->isVisible());
 
-    ASSERT_TRUE (processor->presetStore.savePreset ("Mine"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("Mine"));
     openUserCategory();
     click (*card ("Mine"));
 
@@ -374,7 +374,7 @@ TEST_F (PresetPanelTest, SavingOverAnExistingNameLeavesOneCardWithTheNewSettings
     saveThroughPanel ("Mix");
     saveThroughPanel ("Other");
 
-    auto& gain = *processor->valueTreeState.getParameter ("output_gain");
+    auto& gain = *processor->getParameterState().getParameter ("output_gain");
     gain.setValueNotifyingHost (gain.convertTo0to1 (6.0f));
     saveThroughPanel ("Mix");
 
@@ -417,8 +417,8 @@ TEST_F (PresetPanelTest, UnwritableFolderShowsTheErrorBoxAndKeepsThePanelOpen)
 
 TEST_F (PresetPanelTest, DeleteIsDeferredThenRemovesThePresetFromListAndFile)
 {
-    ASSERT_TRUE (processor->presetStore.savePreset ("A"));
-    ASSERT_TRUE (processor->presetStore.savePreset ("B"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("A"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("B"));
     openUserCategory();
 
     auto* a = card ("A");
@@ -443,7 +443,7 @@ TEST_F (PresetPanelTest, DeleteIsDeferredThenRemovesThePresetFromListAndFile)
 
 TEST_F (PresetPanelTest, DeleteDoesNothingWhenThePanelIsGoneBeforeItsTurn)
 {
-    ASSERT_TRUE (processor->presetStore.savePreset ("A"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("A"));
     openUserCategory();
 
     click (*card ("A"), { card ("A")->getWidth() - 17, 17 });
@@ -459,7 +459,7 @@ TEST_F (PresetPanelTest, ADamagedPresetFileSetAsideIsReportedOnce)
     // One bare "&" from a hand edit: the file does not read; the save keeps it as the backup first.
     ASSERT_TRUE (userData.dataFolder().createDirectory());
     ASSERT_TRUE (userData.presetFile().replaceWithText (R"(<UserPresets><Preset name="Bass & Drums"/></UserPresets>)"));
-    ASSERT_TRUE (processor->presetStore.savePreset ("Fresh"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("Fresh"));
     ASSERT_TRUE (userData.backupFile().existsAsFile());
 
     panel->showPanel();
@@ -477,7 +477,7 @@ TEST_F (PresetPanelTest, ADamagedPresetFileSetAsideIsReportedOnce)
 
 TEST_F (PresetPanelTest, DeleteThatCannotBeWrittenShowsTheErrorBox)
 {
-    ASSERT_TRUE (processor->presetStore.savePreset ("A"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("A"));
     openUserCategory();
     makeUserFolderUnwritable();
 
@@ -490,12 +490,12 @@ TEST_F (PresetPanelTest, DeleteThatCannotBeWrittenShowsTheErrorBox)
 
 TEST_F (PresetPanelTest, DeletingAPresetAnotherInstanceRemovedIsNoError)
 {
-    ASSERT_TRUE (processor->presetStore.savePreset ("A"));
-    ASSERT_TRUE (processor->presetStore.savePreset ("B"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("A"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("B"));
     openUserCategory();
 
     TalvenEQAudioProcessor other;
-    ASSERT_TRUE (other.presetStore.deletePreset ("A"));
+    ASSERT_TRUE (other.getUserPresets().deletePreset ("A"));
 
     click (*card ("A"), { card ("A")->getWidth() - 17, 17 });
     ASSERT_TRUE (pumpMessagesUntil ([this] { return presetsChanged == 1; }));
@@ -507,7 +507,7 @@ TEST_F (PresetPanelTest, DeletingAPresetAnotherInstanceRemovedIsNoError)
 
 TEST_F (PresetPanelTest, ReleaseOffTheCardChoosesNothing)
 {
-    ASSERT_TRUE (processor->presetStore.savePreset ("A"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("A"));
     openUserCategory();
     auto* a = card ("A");
 
@@ -527,7 +527,7 @@ TEST_F (PresetPanelTest, OpeningShowsPresetsSavedMeanwhileByAnotherInstance)
     click (*panel, { 10, 10 });
 
     TalvenEQAudioProcessor other;
-    ASSERT_TRUE (other.presetStore.savePreset ("From elsewhere"));
+    ASSERT_TRUE (other.getUserPresets().savePreset ("From elsewhere"));
 
     panel->showPanel();
 
@@ -556,7 +556,7 @@ TEST_F (PresetPanelTest, RepeatedReturnSavesAndReportsOnce)
 TEST_F (PresetPanelTest, ManyPresetsMakeTheGridScroll)
 {
     for (int i = 0; i < 13; ++i)
-        ASSERT_TRUE (processor->presetStore.savePreset ("P" + juce::String (i)));
+        ASSERT_TRUE (processor->getUserPresets().savePreset ("P" + juce::String (i)));
 
     openUserCategory();
 
@@ -600,7 +600,7 @@ TEST_F (PresetPanelTest, EscapeLeavesNamingFirstThenClosesTheBrowser)
 
 TEST_F (PresetPanelTest, CurrentPresetsCardIsOutlinedInTheBandOneAccent)
 {
-    ASSERT_TRUE (processor->presetStore.savePreset ("Mine"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("Mine"));
     const auto outlined = [this] (const juce::String& name, juce::Colour colour) {
         return pixelIs (talven::test::paintToImage (*card (name)), 4, 43, colour);
     };

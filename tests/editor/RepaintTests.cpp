@@ -78,7 +78,7 @@ struct OpenEditor : ::testing::Test
 
     void setParameter (const juce::String& id, float plainValue)
     {
-        auto* parameter = processor.valueTreeState.getParameter (id);
+        auto* parameter = processor.getParameterState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
 

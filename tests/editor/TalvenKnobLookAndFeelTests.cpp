@@ -266,7 +266,7 @@ TEST_F (LabeledKnobTest, LaysOutCaptionAboveSliderCentredVertically)
         { 72, 110, { 0, 5, 72, 13 }, { 0, 18, 72, 87 } },    { 30, 10, { 0, 0, 30, 10 }, { 0, 10, 30, 0 } },
     };
 
-    LabeledKnob knob (processor.valueTreeState, "band1_freq", "FREQ", accent);
+    LabeledKnob knob (processor.getParameterState(), "band1_freq", "FREQ", accent);
 
     for (const auto& c : cases)
     {
@@ -278,7 +278,7 @@ TEST_F (LabeledKnobTest, LaysOutCaptionAboveSliderCentredVertically)
 
 TEST_F (LabeledKnobTest, BuildsAnEditableRotaryKnobAttachedToItsParameter)
 {
-    LabeledKnob knob (processor.valueTreeState, "band2_freq", "FREQ", accent);
+    LabeledKnob knob (processor.getParameterState(), "band2_freq", "FREQ", accent);
     auto& slider = knob.getSlider();
     auto& caption = knob.getCaptionLabel();
 
@@ -296,7 +296,7 @@ TEST_F (LabeledKnobTest, BuildsAnEditableRotaryKnobAttachedToItsParameter)
     EXPECT_FALSE (caption.getFont().isBold());
 
     // The value box shows the parameter's own text; typing a value sets the parameter.
-    auto* parameter = processor.valueTreeState.getParameter ("band2_freq");
+    auto* parameter = processor.getParameterState().getParameter ("band2_freq");
     EXPECT_EQ (slider.getTextFromValue (slider.getValue()), parameter->getCurrentValueAsText());
     slider.setValue (2500.0, juce::sendNotificationSync);
     EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()), 2500.0f, 1.0f);
@@ -308,7 +308,7 @@ TEST_F (LabeledKnobTest, ValueBoxTakesTheLookAndFeelOfTheParentItJoinsLater)
     juce::Component editor;
     editor.setLookAndFeel (&lookAndFeel);
     {
-        LabeledKnob knob (processor.valueTreeState, "band1_freq", "FREQ", accent);
+        LabeledKnob knob (processor.getParameterState(), "band1_freq", "FREQ", accent);
         editor.addAndMakeVisible (knob);
         knob.setBounds (0, 0, 70, 110);
 
@@ -327,7 +327,7 @@ TEST_F (LabeledKnobTest, ValueBoxTakesTheLookAndFeelOfTheParentItJoinsLater)
 
 TEST_F (LabeledKnobTest, UnknownParameterLeavesTheKnobUnattached)
 {
-    LabeledKnob knob (processor.valueTreeState, "no_such_parameter", "X", accent);
+    LabeledKnob knob (processor.getParameterState(), "no_such_parameter", "X", accent);
     EXPECT_FALSE (knob.isAttached());
     knob.getSlider().setValue (0.7, juce::sendNotificationSync);
     EXPECT_EQ (knob.getSlider().getValue(), 0.7);
@@ -335,12 +335,12 @@ TEST_F (LabeledKnobTest, UnknownParameterLeavesTheKnobUnattached)
 
 TEST_F (LabeledKnobTest, DraggingSendsOneGestureAndDoubleClickResets)
 {
-    LabeledKnob knob (processor.valueTreeState, "band1_gain", "GAIN", accent);
+    LabeledKnob knob (processor.getParameterState(), "band1_gain", "GAIN", accent);
     knob.setSize (70, 110);
     auto& slider = knob.getSlider();
-    auto* parameter = processor.valueTreeState.getParameter ("band1_gain");
+    auto* parameter = processor.getParameterState().getParameter ("band1_gain");
     const auto defaultValue = parameter->getDefaultValue();
-    talven::test::GestureRecorder gestures (processor.valueTreeState, { "band1_gain" });
+    talven::test::GestureRecorder gestures (processor.getParameterState(), { "band1_gain" });
 
     const juce::Point<float> start (35.0f, 40.0f);
     slider.mouseDown (talven::test::mouseEvent (slider, start, juce::ModifierKeys::leftButtonModifier, 1, start));

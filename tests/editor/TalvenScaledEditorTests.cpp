@@ -44,7 +44,7 @@ public:
 
     juce::ValueTree getSettingsTree() override
     {
-        return hasSettings ? eqProcessor.valueTreeState.state : juce::ValueTree();
+        return hasSettings ? eqProcessor.getParameterState().state : juce::ValueTree();
     }
 
     void layoutCanvas() override
@@ -354,7 +354,7 @@ TEST_F (RightClickTest, clickReachingTheEditorTwiceOpensOneMenu)
 
 TEST_F (ScaledEditorTest, rightClickMenuItemsShowAndToggleTheirChoices)
 {
-    auto settings = processor.valueTreeState.state;
+    auto settings = processor.getParameterState().state;
 
     const auto itemsOf = [] (const juce::PopupMenu& menu) {
         std::vector<juce::PopupMenu::Item> items;
@@ -393,7 +393,7 @@ TEST_F (ScaledEditorTest, rightClickMenuItemsShowAndToggleTheirChoices)
     UpdateMenu::applyResult (settings, 2);
     EXPECT_FALSE (itemsOf (UpdateMenu::create (settings))[1].isTicked);
     EXPECT_FALSE (processor.readSettings().analogMatched);
-    EXPECT_FALSE (processor.undoManager.canUndo());
+    EXPECT_FALSE (processor.canUndo());
 }
 
 struct UpdateNoticeTest : ScaledEditorTest
@@ -462,7 +462,7 @@ TEST_F (UpdateNoticeTest, laterHidesTheNoticeUntilTheEditorOpensAgain)
         EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.dialog() == nullptr; }));
         EXPECT_TRUE (dialogStaysAway (editor));
     }
-    EXPECT_FALSE (processor.valueTreeState.state.hasProperty (updateDismissed));
+    EXPECT_FALSE (processor.getParameterState().state.hasProperty (updateDismissed));
 }
 
 TEST_F (UpdateNoticeTest, skipHidesThatVersionForThisInstanceButNotALaterOne)
@@ -473,8 +473,8 @@ TEST_F (UpdateNoticeTest, skipHidesThatVersionForThisInstanceButNotALaterOne)
         ASSERT_TRUE (dialogAppears (editor));
         button (*editor.dialog(), "Skip").triggerClick();
         EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.dialog() == nullptr; }));
-        EXPECT_EQ (processor.valueTreeState.state.getProperty (updateDismissed).toString(), "1.0.5");
-        EXPECT_FALSE (processor.undoManager.canUndo());
+        EXPECT_EQ (processor.getParameterState().state.getProperty (updateDismissed).toString(), "1.0.5");
+        EXPECT_FALSE (processor.canUndo());
 
         TestEditor reopened (processor);
         EXPECT_TRUE (dialogStaysAway (reopened));
@@ -492,7 +492,7 @@ TEST_F (UpdateNoticeTest, noNoticeWhenTheCheckIsOffOrThereAreNoSettings)
     TestEditor withoutSettings (processor, false);
     EXPECT_TRUE (dialogStaysAway (withoutSettings));
 
-    processor.valueTreeState.state.setProperty (updateCheckOff, true, nullptr);
+    processor.getParameterState().state.setProperty (updateCheckOff, true, nullptr);
     TestEditor checkOff (processor);
     EXPECT_TRUE (dialogStaysAway (checkOff));
 }

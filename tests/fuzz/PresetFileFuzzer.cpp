@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     file.replaceWithData (data, size);
 
     talven::TalvenEQAudioProcessor processor;
-    auto& store = processor.presetStore;
+    auto& store = processor.getUserPresets();
     const auto damaged = backup.existsAsFile();
 
     for (const auto& name : store.getPresetNames())
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         "a damaged file survives in the backup");
 
     talven::TalvenEQAudioProcessor reader;
-    talven::fuzz::check (reader.presetStore.getPresetNames() == store.getPresetNames(), "the written file reads back");
+    talven::fuzz::check (reader.getUserPresets().getPresetNames() == store.getPresetNames(),
+                         "the written file reads back");
     talven::fuzz::shutDownAtExit();
     return 0;
 }

@@ -24,11 +24,11 @@ bool sameSettings (talven::TalvenEQAudioProcessor& a, talven::TalvenEQAudioProce
         if (std::abs (left[i]->getValue() - right[i]->getValue()) > 1.0e-5f)
             return false;
 
-    return a.getCurrentProgram() == b.getCurrentProgram() && a.abCompare.getActiveSlot() == b.abCompare.getActiveSlot()
-           && talven::readPresetSelection (a.valueTreeState.state)
-                  == talven::readPresetSelection (b.valueTreeState.state)
-           && talven::readPresetSelection (a.abCompare.getInactiveState())
-                  == talven::readPresetSelection (b.abCompare.getInactiveState());
+    return a.getCurrentProgram() == b.getCurrentProgram() && a.getActiveSlot() == b.getActiveSlot()
+           && talven::readPresetSelection (a.getParameterState().state)
+                  == talven::readPresetSelection (b.getParameterState().state)
+           && talven::readPresetSelection (a.getSlots().getInactiveState())
+                  == talven::readPresetSelection (b.getSlots().getInactiveState());
 }
 } // namespace
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     talven::TalvenEQAudioProcessor restored;
     restored.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
-    talven::fuzz::check (! restored.undoManager.canUndo(), "nothing to undo after a restore");
+    talven::fuzz::check (! restored.canUndo(), "nothing to undo after a restore");
 
     const auto blob = saved (restored);
     talven::TalvenEQAudioProcessor again;

@@ -17,7 +17,7 @@ namespace
 Deviation measuredDeviation (TalvenEQAudioProcessor& processor, double sampleRate,
                              const std::function<double (double)>& prototypeDb)
 {
-    analogMatched::setOn (processor.valueTreeState.state, true);
+    analogMatched::setOn (processor.getParameterState().state, true);
     Deviation deviation;
     auto probes = probeFrequencies (sampleRate, 12);
     probes.insert (probes.end(), { 0.349 * sampleRate, std::min (15000.0, 0.49 * sampleRate), 18000.0 });
@@ -106,12 +106,12 @@ TEST (AnalogueMatched, SwitchingUnderALowAndAHighToneMakesNoClick)
     {
         for (const auto on : { true, false })
         {
-            analogMatched::setOn (processor.valueTreeState.state, ! on);
+            analogMatched::setOn (processor.getParameterState().state, ! on);
             processor.prepareToPlay (sampleRate, blockSize);
             const auto input = fadedInSine (toneFrequency, 0.25, sampleRate, length, 0.2);
             auto output = renderThroughProcessor (processor, input, blockSize, [&] (int start) {
                 if (start == changeAt)
-                    analogMatched::setOn (processor.valueTreeState.state, on);
+                    analogMatched::setOn (processor.getParameterState().state, on);
             });
 
             const auto what = std::to_string (toneFrequency) + " Hz tone, switched " + (on ? "on" : "off");

@@ -33,7 +33,7 @@ namespace test
 {
 void setParameter (TalvenEQAudioProcessor& processor, const juce::String& id, float rawValue)
 {
-    auto* parameter = processor.valueTreeState.getParameter (id);
+    auto* parameter = processor.getParameterState().getParameter (id);
 
     if (parameter == nullptr)
     {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ParameterValues.h"
-#include "plugin/TalvenEQAudioProcessor.h"
+#include "plugin/ProcessorTestSupport.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetSelection.h"
 #include "support/MessagePump.h"
@@ -33,20 +33,16 @@ struct Processor : ::testing::Test
 {
     TalvenEQAudioProcessor processor;
 
-    float value (const juce::String& id) { return processor.valueTreeState.getRawParameterValue (id)->load(); }
+    float value (const juce::String& id) { return processor.getParameterState().getRawParameterValue (id)->load(); }
 
-    void set (const juce::String& id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    void set (const juce::String& id, float plainValue) { test::setParameter (processor, id, plainValue); }
 
-    PresetSelection selection() { return readPresetSelection (processor.valueTreeState.state); }
+    PresetSelection selection() { return readPresetSelection (processor.getParameterState().state); }
 
     /** As from a control: one gesture on the message thread, so one undo step. */
     void edit (const juce::String& id, float plainValue)
     {
-        auto* parameter = processor.valueTreeState.getParameter (id);
+        auto* parameter = processor.getParameterState().getParameter (id);
         parameter->beginChangeGesture();
         set (id, plainValue);
         parameter->endChangeGesture();
@@ -55,7 +51,7 @@ struct Processor : ::testing::Test
     /** The value as the tree holds it, which lags behind the parameter until the tree catches up. */
     float treeValue (const juce::String& id)
     {
-        return (float) talven::findParamChild (processor.valueTreeState.state, id)["value"];
+        return (float) talven::findParamChild (processor.getParameterState().state, id)["value"];
     }
 };
 
@@ -111,7 +107,7 @@ TEST_F (FactoryPrograms, FreshInstanceIsOnDefault)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_EQ (selection(), (PresetSelection { 0, "" }));
-    EXPECT_TRUE (processor.valueTreeState.state.hasProperty ("presetUser"));
+    EXPECT_TRUE (processor.getParameterState().state.hasProperty ("presetUser"));
 }
 
 TEST_F (FactoryPrograms, NamesInProgramOrderAndOutOfRangeIsEmpty)
@@ -180,33 +176,33 @@ TEST_F (FactoryPrograms, LeaveTheAnalyserAloneAndResetOutputGain)
 TEST_F (PresetUndo, OneUndoRestoresParametersAndSelection)
 {
     set ("band2_gain", 5.0f);
-    processor.valueTreeState.copyState();
-    processor.undoManager.beginNewTransaction();
+    processor.getParameterState().copyState();
+    processor.getParameterState().undoManager->beginNewTransaction();
 
     processor.setCurrentProgram (2);
     EXPECT_EQ (selection(), (PresetSelection { 2, "" }));
     EXPECT_FLOAT_EQ (value ("band1_gain"), 2.0f);
-    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Preset");
+    EXPECT_EQ (processor.getParameterState().undoManager->getUndoDescription(), "Preset");
 
-    ASSERT_TRUE (processor.undoManager.undo());
+    ASSERT_TRUE (processor.getParameterState().undoManager->undo());
     EXPECT_FLOAT_EQ (value ("band1_gain"), 0.0f);
     EXPECT_FLOAT_EQ (value ("band2_gain"), 5.0f);
     EXPECT_FLOAT_EQ (value ("band3_freq"), 5000.0f);
     EXPECT_EQ (selection(), (PresetSelection { 0, "" }));
     EXPECT_EQ (processor.getCurrentProgram(), 0);
 
-    ASSERT_TRUE (processor.undoManager.redo());
+    ASSERT_TRUE (processor.getParameterState().undoManager->redo());
     EXPECT_FLOAT_EQ (value ("band1_gain"), 2.0f);
     EXPECT_EQ (processor.getCurrentProgram(), 2);
 }
 
 TEST_F (PresetUndo, UndoReturnsToAnEditTheTreeHadNotCaughtUpWith)
 {
-    processor.undoManager.beginNewTransaction();
+    processor.getParameterState().undoManager->beginNewTransaction();
     set ("band1_gain", 4.0f); // not yet written into the tree
     processor.setCurrentProgram (2);
 
-    ASSERT_TRUE (processor.undoManager.undo());
+    ASSERT_TRUE (processor.getParameterState().undoManager->undo());
     EXPECT_FLOAT_EQ (value ("band1_gain"), 4.0f);
     EXPECT_EQ (selection().program, 0);
 }
@@ -216,11 +212,11 @@ TEST_F (PresetUndo, SelectionChangedByUndoIsAdoptedAndReported)
     HostSpy spy;
     processor.addListener (&spy);
 
-    processor.undoManager.beginNewTransaction();
-    processor.valueTreeState.state.setProperty ("presetProgram", 7, &processor.undoManager);
-    processor.undoManager.beginNewTransaction();
-    processor.valueTreeState.state.setProperty ("presetProgram", 3, &processor.undoManager);
-    processor.undoManager.undo();
+    processor.getParameterState().undoManager->beginNewTransaction();
+    processor.getParameterState().state.setProperty ("presetProgram", 7, processor.getParameterState().undoManager);
+    processor.getParameterState().undoManager->beginNewTransaction();
+    processor.getParameterState().state.setProperty ("presetProgram", 3, processor.getParameterState().undoManager);
+    processor.getParameterState().undoManager->undo();
 
     EXPECT_EQ (processor.getCurrentProgram(), 7);
     EXPECT_GE (spy.programChanges, 3);
@@ -231,24 +227,24 @@ TEST_F (PresetUndo, SelectionChangedByUndoIsAdoptedAndReported)
 TEST_F (PresetUndo, UserSelectionKeepsTheCurrentProgram)
 {
     processor.setCurrentProgram (5);
-    writePresetSelection ({ PresetSelection::userPreset, "Mine" }, processor.valueTreeState.state, nullptr);
+    writePresetSelection ({ PresetSelection::userPreset, "Mine" }, processor.getParameterState().state, nullptr);
     EXPECT_EQ (processor.getCurrentProgram(), 5);
 }
 
 TEST_F (PresetUndo, GestureOnTheMessageThreadStartsATransaction)
 {
-    auto* gain = processor.valueTreeState.getParameter ("band1_gain");
+    auto* gain = processor.getParameterState().getParameter ("band1_gain");
     gain->beginChangeGesture();
     gain->setValueNotifyingHost (gain->convertTo0to1 (3.0f));
     gain->endChangeGesture();
-    processor.valueTreeState.copyState();
+    processor.getParameterState().copyState();
 
     gain->beginChangeGesture();
     gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
     gain->endChangeGesture();
-    processor.valueTreeState.copyState();
+    processor.getParameterState().copyState();
 
-    ASSERT_TRUE (processor.undoManager.undo());
+    ASSERT_TRUE (processor.getParameterState().undoManager->undo());
     EXPECT_FLOAT_EQ (value ("band1_gain"), 3.0f);
 }
 
@@ -260,12 +256,13 @@ TEST_F (FactoryPrograms, ProgramChangeFromAHostThreadDefersTheBookkeeping)
     EXPECT_EQ (processor.getCurrentProgram(), 3);
     EXPECT_FLOAT_EQ (value ("band3_gain"), 2.5f);
     EXPECT_EQ (selection().program, 0) << "written only by the async update";
-    EXPECT_FALSE (processor.undoManager.canUndo());
+    EXPECT_FALSE (processor.canUndo());
 
     ASSERT_TRUE (talven::test::pumpMessagesUntil ([this] { return selection().program == 3; }));
     EXPECT_EQ (selection(), (PresetSelection { 3, "" }));
     EXPECT_EQ (processor.getCurrentProgram(), 3);
-    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Preset") << "an undo step like any preset load";
+    EXPECT_EQ (processor.getParameterState().undoManager->getUndoDescription(), "Preset")
+        << "an undo step like any preset load";
 }
 
 TEST_F (PresetUndo, AHostThreadProgramChangeIsAStepOfItsOwn)
@@ -279,12 +276,12 @@ TEST_F (PresetUndo, AHostThreadProgramChangeIsAStepOfItsOwn)
     ASSERT_TRUE (talven::test::pumpMessagesUntil (
         [this] { return selection().program == 3 && treeValue ("band3_gain") == 2.5f; }));
 
-    ASSERT_TRUE (processor.undoManager.undo());
+    ASSERT_TRUE (processor.getParameterState().undoManager->undo());
     EXPECT_FLOAT_EQ (value ("band1_gain"), 4.0f) << "the user's edit survives undoing the program change";
     EXPECT_FLOAT_EQ (value ("band3_gain"), 0.0f);
     EXPECT_EQ (selection().program, 0);
 
-    ASSERT_TRUE (processor.undoManager.undo());
+    ASSERT_TRUE (processor.getParameterState().undoManager->undo());
     EXPECT_FLOAT_EQ (value ("band1_gain"), 0.0f);
 }
 
@@ -358,7 +355,7 @@ TEST (AnalyserDisplay, OpeningTheEditorWritesTheFixedSettingsOverWhatTheSessionH
     talven::test::ScopedUserDataFolder userData;
     talven::test::ScopedEnvironmentVariable testVersion { "TALVEN_UPDATE_TEST", "1.0.4" };
     TalvenEQAudioProcessor processor;
-    auto& state = processor.valueTreeState.state;
+    auto& state = processor.getParameterState().state;
     state.setProperty ("analyzerPost", false, nullptr);
     state.setProperty ("analyzerRes", 3, nullptr);
     state.setProperty ("analyzerSpeed", 2, nullptr);
@@ -370,7 +367,7 @@ TEST (AnalyserDisplay, OpeningTheEditorWritesTheFixedSettingsOverWhatTheSessionH
     EXPECT_EQ ((int) state["analyzerSpeed"], 1);
     EXPECT_FALSE ((bool) state["analyzerPeak"]);
     EXPECT_FALSE ((bool) state["analyzerPost"]) << "the PRE/POST choice is the user's";
-    EXPECT_FALSE (processor.undoManager.canUndo()) << "the fixed settings are not an undo step";
+    EXPECT_FALSE (processor.canUndo()) << "the fixed settings are not an undo step";
     processor.editorBeingDeleted (editor.get());
 }
 } // namespace talven

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ParameterValues.h"
-#include "plugin/TalvenEQAudioProcessor.h"
+#include "plugin/ProcessorTestSupport.h"
 #include "support/MessagePump.h"
 #include "support/ScopedUserDataFolder.h"
 
@@ -27,12 +27,6 @@ juce::String textOf (const juce::MemoryBlock& blob)
     return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
 }
 
-void setPlain (TalvenEQAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.valueTreeState.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 /** Runs the work on a thread of its own, as a host's worker, and waits for it. */
 template <typename Work>
 void onHostThread (Work&& work)
@@ -46,12 +40,12 @@ TEST (SessionConcurrency, AHostThreadSavesWithoutTouchingTheTreeOrTheUndoHistory
 {
     talven::test::ScopedUserDataFolder userData;
     TalvenEQAudioProcessor processor;
-    setPlain (processor, "band1_gain", 6.0f); // the tree has not caught up with it yet
+    test::setParameter (processor, "band1_gain", 6.0f); // the tree has not caught up with it yet
 
     juce::MemoryBlock blob;
     onHostThread ([&] { processor.getStateInformation (blob); });
 
-    EXPECT_FALSE (processor.undoManager.canUndo()) << "nothing recorded from the host's thread";
+    EXPECT_FALSE (processor.canUndo()) << "nothing recorded from the host's thread";
     EXPECT_TRUE (textOf (blob).contains (R"(<PARAM id="band1_gain" value="6.0"/>)")) << textOf (blob);
 }
 
@@ -59,13 +53,13 @@ TEST (SessionConcurrency, ARestoreFromAHostThreadHoldsAtOnceAndLandsInTheTreeWit
 {
     talven::test::ScopedUserDataFolder userData;
     TalvenEQAudioProcessor source, processor;
-    source.abCompare.toggle();
-    setPlain (source, "band2_gain", -7.5f);
+    source.selectSlot (1 - source.getActiveSlot());
+    test::setParameter (source, "band2_gain", -7.5f);
     const auto blob = saveOf (source);
 
-    auto& gain = *processor.valueTreeState.getParameter ("band2_gain");
+    auto& gain = *processor.getParameterState().getParameter ("band2_gain");
     gain.beginChangeGesture();
-    setPlain (processor, "band2_gain", 4.0f);
+    test::setParameter (processor, "band2_gain", 4.0f);
     gain.endChangeGesture();
 
     onHostThread ([&] { processor.setStateInformation (blob.getData(), (int) blob.getSize()); });
@@ -77,16 +71,16 @@ TEST (SessionConcurrency, ARestoreFromAHostThreadHoldsAtOnceAndLandsInTheTreeWit
     // A fixed time: proves the value-tree state's timer records nothing afterwards.
     talven::test::pumpMessages (talven::test::valueTreeStateTimerTurnMs);
     EXPECT_FLOAT_EQ (currentValue (gain), -7.5f);
-    EXPECT_FLOAT_EQ ((float) findParamChild (processor.valueTreeState.state, "band2_gain")["value"], -7.5f);
-    EXPECT_FALSE (processor.undoManager.canUndo());
-    EXPECT_EQ (processor.abCompare.getActiveSlot(), 1);
+    EXPECT_FLOAT_EQ ((float) findParamChild (processor.getParameterState().state, "band2_gain")["value"], -7.5f);
+    EXPECT_FALSE (processor.canUndo());
+    EXPECT_EQ (processor.getActiveSlot(), 1);
 }
 
 TEST (SessionConcurrency, HostThreadSavesRestoresAndProgramChangesWhileTheUserWorks)
 {
     talven::test::ScopedUserDataFolder userData;
     TalvenEQAudioProcessor processor;
-    ASSERT_TRUE (processor.presetStore.savePreset ("Mine"));
+    ASSERT_TRUE (processor.getUserPresets().savePreset ("Mine"));
     std::atomic<bool> hostDone { false };
 
     std::thread host ([&] {
@@ -123,7 +117,7 @@ TEST (SessionConcurrency, HostThreadSavesRestoresAndProgramChangesWhileTheUserWo
                 processor.undo();
                 break;
             case 1:
-                processor.abCompare.toggle();
+                processor.selectSlot (1 - processor.getActiveSlot());
                 break;
             case 2:
                 processor.loadUserPreset ("Mine");
@@ -136,7 +130,7 @@ TEST (SessionConcurrency, HostThreadSavesRestoresAndProgramChangesWhileTheUserWo
                 break;
             default:
             {
-                auto* parameter = processor.valueTreeState.getParameter ("band3_gain");
+                auto* parameter = processor.getParameterState().getParameter ("band3_gain");
                 parameter->beginChangeGesture();
                 parameter->setValueNotifyingHost (random.nextFloat());
                 parameter->endChangeGesture();

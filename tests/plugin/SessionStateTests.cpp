@@ -3,7 +3,7 @@
 #include "core/AnalogMatchedState.h"
 #include "core/ParameterValues.h"
 #include "core/UntrustedXml.h"
-#include "plugin/TalvenEQAudioProcessor.h"
+#include "plugin/ProcessorTestSupport.h"
 #include "presets/PresetSelection.h"
 #include "support/MessagePump.h"
 #include "support/ScopedUserDataFolder.h"
@@ -50,15 +50,9 @@ protected:
     SessionStateTest() { processor->addListener (&host); }
     ~SessionStateTest() override { processor->removeListener (&host); }
 
-    static void setValue (TalvenEQAudioProcessor& p, const juce::String& id, float value)
-    {
-        auto* parameter = p.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     static float valueOf (TalvenEQAudioProcessor& p, const juce::String& id)
     {
-        return talven::currentValue (*p.valueTreeState.getParameter (id));
+        return talven::currentValue (*p.getParameterState().getParameter (id));
     }
 
     static juce::MemoryBlock save (TalvenEQAudioProcessor& p)
@@ -73,7 +67,7 @@ protected:
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
     }
 
-    PresetSelection selection() const { return readPresetSelection (processor->valueTreeState.state); }
+    PresetSelection selection() const { return readPresetSelection (processor->getParameterState().state); }
 
     talven::test::ScopedUserDataFolder userFolder;
     std::unique_ptr<TalvenEQAudioProcessor> processor = std::make_unique<TalvenEQAudioProcessor>();
@@ -86,14 +80,14 @@ TEST_F (SessionStateTest, aSavedSessionComesBackWholeInAFreshInstance)
     TalvenEQAudioProcessor source;
 
     // B keeps one setting, A (live after the second toggle) another, so both slots are distinguishable.
-    setValue (source, "band1_gain", -4.0f);
-    source.abCompare.toggle();
+    test::setParameter (source, "band1_gain", -4.0f);
+    source.selectSlot (1 - source.getActiveSlot());
 
     for (auto* parameter : source.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             ranged->setValueNotifyingHost (ranged->getDefaultValue() < 0.5f ? 0.8f : 0.2f);
 
-    auto& tree = source.valueTreeState.state;
+    auto& tree = source.getParameterState().state;
     writePresetSelection ({ PresetSelection::userPreset, "Mine" }, tree, nullptr);
     tree.setProperty ("analyzerPost", false, nullptr);
     tree.setProperty ("analyzerRes", 2, nullptr);
@@ -101,8 +95,8 @@ TEST_F (SessionStateTest, aSavedSessionComesBackWholeInAFreshInstance)
     tree.setProperty ("analyzerPeak", true, nullptr);
     tree.setProperty ("updateDismissed", "1.0.5", nullptr);
 
-    const auto savedLive = source.abCompare.captureCurrentState();
-    const auto savedStored = source.abCompare.getInactiveState();
+    const auto savedLive = source.getSlots().captureCurrentState();
+    const auto savedStored = source.getSlots().getInactiveState();
     restore (save (source));
 
     for (auto* parameter : source.getParameters())
@@ -114,13 +108,13 @@ TEST_F (SessionStateTest, aSavedSessionComesBackWholeInAFreshInstance)
     EXPECT_EQ (selection(), (PresetSelection { PresetSelection::userPreset, "Mine" }));
     EXPECT_EQ (processor->getCurrentProgram(), source.getCurrentProgram());
     for (auto* property : { "analyzerPost", "analyzerRes", "analyzerSpeed", "analyzerPeak", "updateDismissed" })
-        EXPECT_EQ (processor->valueTreeState.state[property], tree[property]) << property;
+        EXPECT_EQ (processor->getParameterState().state[property], tree[property]) << property;
 
-    EXPECT_EQ (processor->abCompare.getActiveSlot(), 1);
-    EXPECT_TRUE (processor->abCompare.captureCurrentState().isEquivalentTo (savedLive));
-    EXPECT_TRUE (processor->abCompare.getInactiveState().isEquivalentTo (savedStored));
+    EXPECT_EQ (processor->getActiveSlot(), 1);
+    EXPECT_TRUE (processor->getSlots().captureCurrentState().isEquivalentTo (savedLive));
+    EXPECT_TRUE (processor->getSlots().getInactiveState().isEquivalentTo (savedStored));
 
-    processor->abCompare.toggle();
+    processor->selectSlot (1 - processor->getActiveSlot());
     EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), -4.0f);
 }
 
@@ -155,7 +149,7 @@ TEST_F (SessionStateTest, theProgramFollowsTheSelectionOrTheSavedProgram)
                          + "/><ABInactive/></TalvenState>"));
         EXPECT_EQ (processor->getCurrentProgram(), c.expected) << c.name;
         EXPECT_EQ (selection(), c.selected) << c.name;
-        EXPECT_TRUE (processor->valueTreeState.state.hasProperty ("presetProgram")) << c.name;
+        EXPECT_TRUE (processor->getParameterState().state.hasProperty ("presetProgram")) << c.name;
     }
 }
 
@@ -163,7 +157,7 @@ TEST_F (SessionStateTest, aStoredSlotNamingAPresetWeDoNotHaveBringsBackNoKnownPr
 {
     restore (blobOf (R"(<TalvenState currentProgram="5" abSlot="0"><PARAMETERS presetProgram="5" presetUser=""/>)"
                      R"(<ABInactive><PARAMETERS presetProgram="42" presetUser=""/></ABInactive></TalvenState>)"));
-    processor->abCompare.toggle();
+    processor->selectSlot (1 - processor->getActiveSlot());
 
     EXPECT_EQ (selection(), PresetSelection {});
     EXPECT_EQ (processor->getCurrentProgram(), 5) << "the host's program stays one we have";
@@ -177,14 +171,14 @@ TEST_F (SessionStateTest, aSessionTextWithAByteOrderMarkIsRead)
     restore (rawBlob (0x21324356, (juce::int32) text.size(), text));
 
     EXPECT_EQ (processor->getCurrentProgram(), 2);
-    EXPECT_EQ (processor->abCompare.getActiveSlot(), 1);
+    EXPECT_EQ (processor->getActiveSlot(), 1);
     EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), 3.0f);
 }
 
 TEST_F (SessionStateTest, theBareParameterFormStartsAtSlotAWithBEqualToIt)
 {
     processor->setCurrentProgram (4);
-    processor->abCompare.toggle();
+    processor->selectSlot (1 - processor->getActiveSlot());
     host.changes = 0;
 
     restore (blobOf (R"(<PARAMETERS><PARAM id="band2_gain" value="3.5"/></PARAMETERS>)"));
@@ -193,25 +187,25 @@ TEST_F (SessionStateTest, theBareParameterFormStartsAtSlotAWithBEqualToIt)
     EXPECT_FLOAT_EQ (valueOf (*processor, "hpf_freq"), 20.0f) << "a missing parameter takes its default";
     EXPECT_EQ (processor->getCurrentProgram(), 0);
     EXPECT_EQ (selection(), (PresetSelection { 0, {} }));
-    EXPECT_EQ (processor->abCompare.getActiveSlot(), 0);
-    EXPECT_TRUE (processor->abCompare.getInactiveState().isEquivalentTo (processor->abCompare.captureCurrentState()));
+    EXPECT_EQ (processor->getActiveSlot(), 0);
+    EXPECT_TRUE (processor->getSlots().getInactiveState().isEquivalentTo (processor->getSlots().captureCurrentState()));
     EXPECT_EQ (host.changes, 0);
 }
 
 TEST_F (SessionStateTest, partialSessionsKeepWhatTheyDoNotMention)
 {
-    setValue (*processor, "output_gain", 5.0f);
+    test::setParameter (*processor, "output_gain", 5.0f);
     restore (blobOf (R"(<talvenstate currentProgram="7" abSlot="5"/>)"));
 
     EXPECT_FLOAT_EQ (valueOf (*processor, "output_gain"), 5.0f);
     EXPECT_EQ (processor->getCurrentProgram(), 0) << "the kept selection {0, \"\"} wins";
-    EXPECT_EQ (processor->abCompare.getActiveSlot(), 1);
-    EXPECT_TRUE (processor->abCompare.getInactiveState().isEquivalentTo (processor->abCompare.captureCurrentState()));
-    EXPECT_EQ (readPresetSelection (processor->abCompare.getInactiveState()).program, 0);
+    EXPECT_EQ (processor->getActiveSlot(), 1);
+    EXPECT_TRUE (processor->getSlots().getInactiveState().isEquivalentTo (processor->getSlots().captureCurrentState()));
+    EXPECT_EQ (readPresetSelection (processor->getSlots().getInactiveState()).program, 0);
 
     restore (blobOf (
         R"(<TalvenState><ABInactive><PARAMETERS><PARAM id="band1_q" value="2"/></PARAMETERS></ABInactive></TalvenState>)"));
-    EXPECT_EQ (readPresetSelection (processor->abCompare.getInactiveState()), PresetSelection {})
+    EXPECT_EQ (readPresetSelection (processor->getSlots().getInactiveState()), PresetSelection {})
         << "stored slot without a selection";
 }
 
@@ -223,17 +217,17 @@ TEST_F (SessionStateTest, outOfRangeAndNonNumericValuesAreMadeLegal)
       </PARAMETERS></TalvenState>)"));
 
     EXPECT_FLOAT_EQ (valueOf (*processor, "band1_freq"),
-                     processor->valueTreeState.getParameter ("band1_freq")->getNormalisableRange().end);
+                     processor->getParameterState().getParameter ("band1_freq")->getNormalisableRange().end);
     EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), 0.0f);
     EXPECT_FLOAT_EQ (valueOf (*processor, "hpf_slope"), 0.0f);
     EXPECT_FLOAT_EQ (valueOf (*processor, "band2_q"),
-                     processor->valueTreeState.getParameter ("band2_q")->getNormalisableRange().start);
+                     processor->getParameterState().getParameter ("band2_q")->getNormalisableRange().start);
 }
 
 TEST_F (SessionStateTest, malformedBlobsChangeNothingAndTellTheHostNothing)
 {
-    setValue (*processor, "band3_gain", 2.0f);
-    processor->abCompare.toggle();
+    test::setParameter (*processor, "band3_gain", 2.0f);
+    processor->selectSlot (1 - processor->getActiveSlot());
     host.changes = 0;
 
     const auto valid = save (*processor);
@@ -270,30 +264,30 @@ TEST_F (SessionStateTest, malformedBlobsChangeNothingAndTellTheHostNothing)
                                    }()) },
     };
 
-    const auto before = processor->valueTreeState.copyState();
-    const auto storedBefore = processor->abCompare.getInactiveState();
+    const auto before = processor->getParameterState().copyState();
+    const auto storedBefore = processor->getSlots().getInactiveState();
 
     for (const auto& c : cases)
     {
         processor->setStateInformation (c.blob.getData(), (int) c.blob.getSize());
-        EXPECT_TRUE (processor->valueTreeState.copyState().isEquivalentTo (before)) << c.name;
-        EXPECT_TRUE (processor->abCompare.getInactiveState().isEquivalentTo (storedBefore)) << c.name;
-        EXPECT_EQ (processor->abCompare.getActiveSlot(), 1) << c.name;
+        EXPECT_TRUE (processor->getParameterState().copyState().isEquivalentTo (before)) << c.name;
+        EXPECT_TRUE (processor->getSlots().getInactiveState().isEquivalentTo (storedBefore)) << c.name;
+        EXPECT_EQ (processor->getActiveSlot(), 1) << c.name;
         EXPECT_EQ (processor->getCurrentProgram(), 0) << c.name;
     }
 
     EXPECT_EQ (host.changes, 0);
 
     // The length field may overstate the text: what is present is read.
-    processor->abCompare.toggle();
+    processor->selectSlot (1 - processor->getActiveSlot());
     restore (rawBlob (0x21324356, 0x7fffffff, text));
-    EXPECT_EQ (processor->abCompare.getActiveSlot(), 1);
+    EXPECT_EQ (processor->getActiveSlot(), 1);
     EXPECT_FLOAT_EQ (valueOf (*processor, "band3_gain"), 0.0f);
 }
 
 TEST_F (SessionStateTest, statesBeyondTheLimitsAreIgnoredWhole)
 {
-    setValue (*processor, "band3_gain", 2.0f);
+    test::setParameter (*processor, "band3_gain", 2.0f);
     const auto before = save (*processor);
 
     const auto session = [] (const juce::String& attributes, const juce::String& content) {
@@ -341,19 +335,19 @@ TEST_F (SessionStateTest, aSavedStateAlwaysReadsBackEvenWhenUnknownContentGrowsO
 TEST_F (SessionStateTest, aRestoreLeavesNothingToUndo)
 {
     const auto blob = save (*processor);
-    auto& gain = *processor->valueTreeState.getParameter ("band1_gain");
+    auto& gain = *processor->getParameterState().getParameter ("band1_gain");
     gain.beginChangeGesture();
     gain.setValueNotifyingHost (0.9f);
     gain.endChangeGesture();
-    processor->abCompare.toggle();
-    ASSERT_TRUE (processor->undoManager.canUndo());
+    processor->selectSlot (1 - processor->getActiveSlot());
+    ASSERT_TRUE (processor->canUndo());
 
     restore (blob);
-    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_FALSE (processor->canUndo());
 
     // A fixed time: proves the value-tree state's timer records nothing afterwards.
     talven::test::pumpMessages (talven::test::valueTreeStateTimerTurnMs);
-    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_FALSE (processor->canUndo());
 }
 
 TEST_F (SessionStateTest, valuesAParameterCannotHoldExactlyAreSavedBackAsRestored)
@@ -368,7 +362,7 @@ TEST_F (SessionStateTest, valuesAParameterCannotHoldExactlyAreSavedBackAsRestore
     const juce::String savedText (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
     EXPECT_TRUE (savedText.contains (R"(<PARAM id="band2_freq" value="915.975341796875"/>)")) << savedText;
 
-    setValue (*processor, "band2_freq", 2000.0f);
+    test::setParameter (*processor, "band2_freq", 2000.0f);
     const auto live = juce::String (static_cast<const char*> (save (*processor).getData()) + 8)
                           .fromFirstOccurrenceOf ("band2_freq", false, false)
                           .upToFirstOccurrenceOf ("/>", false, false);
@@ -392,10 +386,10 @@ TEST_F (SessionStateTest, unknownContentOfASessionIsKeptOnceNotCopiedIntoTheOthe
     };
 
     EXPECT_TRUE (once (save (*processor))) << "kept in the live settings, not in the stored slot";
-    processor->abCompare.copyCurrentToOther();
+    processor->copyToOtherSlot();
     EXPECT_TRUE (once (save (*processor)));
 
-    ASSERT_TRUE (processor->presetStore.savePreset ("Plain"));
+    ASSERT_TRUE (processor->getUserPresets().savePreset ("Plain"));
     const auto presetFile = talven::UserPresetStore::getPresetFile().loadFileAsString();
     EXPECT_FALSE (presetFile.contains ("Extra") || presetFile.contains ("laterSetting")) << presetFile;
 }
@@ -455,16 +449,16 @@ TEST_F (SessionStateTest, aPinnedSessionLoadsToKnownValuesAndIsSavedBackUnchange
 
     EXPECT_EQ (selection(), (PresetSelection { PresetSelection::userPreset, "Mine" }));
     EXPECT_EQ (processor->getCurrentProgram(), 1);
-    EXPECT_EQ (processor->abCompare.getActiveSlot(), 1);
-    EXPECT_EQ (processor->valueTreeState.state["analyzerRes"].toString(), "2");
-    EXPECT_EQ (processor->valueTreeState.state["updateDismissed"].toString(), "1.0.5");
+    EXPECT_EQ (processor->getActiveSlot(), 1);
+    EXPECT_EQ (processor->getParameterState().state["analyzerRes"].toString(), "2");
+    EXPECT_EQ (processor->getParameterState().state["updateDismissed"].toString(), "1.0.5");
 
     const auto saved = save (*processor);
     EXPECT_EQ (std::string (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9),
                std::string (pinnedSession))
         << "saved back byte for byte";
 
-    processor->abCompare.toggle();
+    processor->selectSlot (1 - processor->getActiveSlot());
     EXPECT_EQ (selection(), (PresetSelection { 1, "" }));
     EXPECT_FLOAT_EQ (valueOf (*processor, "band1_gain"), 2.0f);
     EXPECT_FLOAT_EQ (valueOf (*processor, "band2_gain"), 6.0f) << "a slot lacking a parameter leaves it live";
@@ -474,27 +468,27 @@ TEST_F (SessionStateTest, theAnalogueMatchedChoiceIsKeptWithTheSessionAndOlderSe
 {
     TalvenEQAudioProcessor source;
     EXPECT_FALSE (source.readSettings().analogMatched) << "off in a new instance";
-    analogMatched::setOn (source.valueTreeState.state, true);
+    analogMatched::setOn (source.getParameterState().state, true);
     EXPECT_TRUE (source.readSettings().analogMatched);
-    EXPECT_FALSE (source.undoManager.canUndo()) << "no undo step";
+    EXPECT_FALSE (source.canUndo()) << "no undo step";
     EXPECT_EQ (source.getParameters().size(), 20) << "not a host parameter";
 
     restore (save (source));
     EXPECT_TRUE (processor->readSettings().analogMatched);
-    EXPECT_TRUE (analogMatched::isOn (processor->valueTreeState.state));
+    EXPECT_TRUE (analogMatched::isOn (processor->getParameterState().state));
     EXPECT_TRUE (textOf (save (*processor)).contains ("analogMatched=\"1\""));
 
     // A session from before the choice, and one whose value means nothing, load as they always did.
     restore (containerOf (pinnedSession));
     EXPECT_FALSE (processor->readSettings().analogMatched);
 
-    analogMatched::setOn (processor->valueTreeState.state, true);
+    analogMatched::setOn (processor->getParameterState().state, true);
     restore (blobOf ("<TalvenState><PARAMETERS analogMatched=\"banana\"/></TalvenState>"));
     EXPECT_FALSE (processor->readSettings().analogMatched);
 
     // A/B slots do not carry it: it belongs to the instance.
-    analogMatched::setOn (processor->valueTreeState.state, true);
-    processor->abCompare.toggle();
+    analogMatched::setOn (processor->getParameterState().state, true);
+    processor->selectSlot (1 - processor->getActiveSlot());
     EXPECT_TRUE (processor->readSettings().analogMatched);
 }
 } // namespace talven

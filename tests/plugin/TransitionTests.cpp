@@ -139,9 +139,9 @@ TEST_F (Transitions, PresetAndSlotLoadsMakeNoClick)
 
     // The stored slot holds "Bass Tighten"; "Vocal" is live until the slots are swapped.
     processor.setCurrentProgram (6);
-    processor.abCompare.resetToCurrent();
+    processor.copyToOtherSlot();
     processor.setCurrentProgram (1);
-    const auto output = renderAroundChange ([&] { processor.abCompare.toggle(); }, sine);
+    const auto output = renderAroundChange ([&] { processor.selectSlot (1 - processor.getActiveSlot()); }, sine);
     expectNoClick (output, "A/B swap");
 }
 

@@ -27,8 +27,9 @@ protected:
     ABCompareTest() { processor->addListener (&host); }
     ~ABCompareTest() override { processor->removeListener (&host); }
 
-    talven::ABCompare& ab() { return processor->abCompare; }
-    juce::UndoManager& undo() { return processor->undoManager; }
+    const talven::ABCompare& ab() { return processor->getSlots(); }
+    void toggle() { processor->selectSlot (1 - processor->getActiveSlot()); }
+    juce::UndoManager& undo() { return *processor->getParameterState().undoManager; }
 
     juce::ValueTree live() { return ab().captureCurrentState(); }
 
@@ -41,7 +42,7 @@ TEST_F (ABCompareTest, aFreshInstanceSwapsInTheDefaultsAndTellsTheHost)
     EXPECT_EQ (ab().getActiveSlot(), 0);
     const auto defaults = live();
 
-    ab().toggle();
+    toggle();
 
     EXPECT_EQ (ab().getActiveSlot(), 1);
     EXPECT_TRUE (live().isEquivalentTo (defaults));
@@ -51,26 +52,26 @@ TEST_F (ABCompareTest, aFreshInstanceSwapsInTheDefaultsAndTellsTheHost)
 TEST_F (ABCompareTest, eachSlotKeepsItsOwnSettings)
 {
     edit ("band1_gain", 6.0f);
-    ab().toggle();
+    toggle();
     edit ("band1_gain", -6.0f);
 
-    ab().toggle();
+    toggle();
     EXPECT_FLOAT_EQ (value ("band1_gain"), 6.0f);
     EXPECT_EQ (ab().getActiveSlot(), 0);
 
-    ab().toggle();
+    toggle();
     EXPECT_FLOAT_EQ (value ("band1_gain"), -6.0f);
 }
 
 TEST_F (ABCompareTest, theStoredSlotBringsBackItsPresetSelection)
 {
     processor->setCurrentProgram (2);
-    ab().toggle();
+    toggle();
 
     EXPECT_EQ (selection(), (PresetSelection { 0, {} }));
     EXPECT_EQ (processor->getCurrentProgram(), 0);
 
-    ab().toggle();
+    toggle();
     EXPECT_EQ (selection(), (PresetSelection { 2, {} }));
     EXPECT_EQ (processor->getCurrentProgram(), 2);
 }
@@ -78,12 +79,12 @@ TEST_F (ABCompareTest, theStoredSlotBringsBackItsPresetSelection)
 TEST_F (ABCompareTest, aToggleIsOneUndoStep)
 {
     edit ("band2_gain", 4.0f);
-    ab().toggle();
+    toggle();
     edit ("band2_gain", -2.0f);
     processor->setCurrentProgram (5);
     const auto beforeToggle = live();
 
-    ab().toggle();
+    toggle();
     EXPECT_EQ (undo().getUndoDescription(), "A/B");
 
     ASSERT_TRUE (undo().undo());
@@ -103,7 +104,7 @@ TEST_F (ABCompareTest, aCopyIsOneUndoStepThatLeavesTheLiveSettingsAlone)
     edit ("lpf_freq", 9000.0f);
     const auto liveBefore = live();
 
-    ab().copyCurrentToOther();
+    processor->copyToOtherSlot();
     EXPECT_EQ (undo().getUndoDescription(), "A>B");
     EXPECT_TRUE (ab().getInactiveState().isEquivalentTo (liveBefore));
 
@@ -119,8 +120,8 @@ TEST_F (ABCompareTest, aCopyIsOneUndoStepThatLeavesTheLiveSettingsAlone)
 
 TEST_F (ABCompareTest, theCopyTransactionHasOneNameWhicheverSlotIsLive)
 {
-    ab().toggle();
-    ab().copyCurrentToOther();
+    toggle();
+    processor->copyToOtherSlot();
     EXPECT_EQ (undo().getUndoDescription(), "A>B");
     EXPECT_EQ (ab().getActiveSlot(), 1);
 }
@@ -144,21 +145,21 @@ TEST_F (ABCompareTest, aStoredSlotWithStrangeEntriesOnlyChangesKnownParameters)
         juce::ValueTree ("PARAM").setProperty ("id", "unknown", nullptr).setProperty ("value", 3, nullptr), nullptr);
     edit ("band3_q", 4.0f);
 
-    ab().applySlotState (slot);
+    talven::ABCompare (processor->getParameterState()).applySlotState (slot);
 
     EXPECT_FLOAT_EQ (value ("band1_gain"), 18.0f);
     EXPECT_FLOAT_EQ (value ("band3_q"), 4.0f) << "a missing parameter keeps its live value";
-    EXPECT_FALSE (processor->valueTreeState.state.getChildWithProperty ("id", "unknown").isValid());
+    EXPECT_FALSE (processor->getParameterState().state.getChildWithProperty ("id", "unknown").isValid());
 }
 
 TEST_F (ABCompareTest, anEditJustBeforeACopyKeepsItsOwnUndoStep)
 {
     edit ("band1_gain", 5.0f);
-    ab().copyCurrentToOther();
+    processor->copyToOtherSlot();
 
     // The message loop runs, as it does after a click: the value-tree state catches up with the edit.
     const auto treeGain = [this] {
-        return (float) talven::findParamChild (processor->valueTreeState.state, "band1_gain")["value"];
+        return (float) talven::findParamChild (processor->getParameterState().state, "band1_gain")["value"];
     };
     ASSERT_TRUE (talven::test::pumpMessagesUntil ([&] { return treeGain() == 5.0f; }));
 
@@ -173,7 +174,7 @@ TEST_F (ABCompareTest, anEditJustBeforeACopyKeepsItsOwnUndoStep)
 TEST_F (ABCompareTest, anEditJustBeforeASwapKeepsItsOwnUndoStep)
 {
     edit ("band1_gain", 5.0f);
-    ab().toggle();
+    toggle();
     // A fixed time: proves the value-tree state's catch-up then adds nothing to either step.
     talven::test::pumpMessages (talven::test::valueTreeStateTimerTurnMs);
 

@@ -17,7 +17,7 @@ struct PresetTestProcessor
 
     juce::RangedAudioParameter& parameter (const juce::String& id) const
     {
-        return *processor->valueTreeState.getParameter (id);
+        return *processor->getParameterState().getParameter (id);
     }
 
     /** As an edit from a control: one gesture, so one undo transaction. */
@@ -31,6 +31,6 @@ struct PresetTestProcessor
 
     float value (const juce::String& id) const { return talven::currentValue (parameter (id)); }
 
-    PresetSelection selection() const { return readPresetSelection (processor->valueTreeState.state); }
+    PresetSelection selection() const { return readPresetSelection (processor->getParameterState().state); }
 };
 } // namespace talven::test

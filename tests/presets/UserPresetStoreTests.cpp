@@ -24,7 +24,7 @@ namespace
 class UserPresetStoreTest : public ::testing::Test, protected talven::test::PresetTestProcessor
 {
 protected:
-    UserPresetStore& store() { return processor->presetStore; }
+    UserPresetStore& store() { return processor->getUserPresets(); }
 
     /** Raw bytes: a damaged file need not even be valid text. */
     void writePresetFile (const char* content) const
@@ -161,7 +161,7 @@ TEST_F (UserPresetStoreTest, savesTrimmedNamesAndMatchesNamesExactly)
     EXPECT_TRUE (store().deletePreset ("Lead Vox"));
     EXPECT_EQ (store().getPresetNames(), names ({ "lead vox" }));
 
-    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "lead vox" }));
+    EXPECT_EQ (anotherInstance()->getUserPresets().getPresetNames(), names ({ "lead vox" }));
 }
 
 TEST_F (UserPresetStoreTest, emptyNamesAreRefusedAndWriteNothing)
@@ -192,13 +192,13 @@ TEST_F (UserPresetStoreTest, unknownNamesChangeNothing)
 {
     ASSERT_TRUE (store().savePreset ("Kept"));
     const auto before = bytesOf (userFolder.presetFile());
-    processor->undoManager.clearUndoHistory();
+    processor->getParameterState().undoManager->clearUndoHistory();
 
     EXPECT_FALSE (store().deletePreset ("Missing"));
     EXPECT_FALSE (processor->loadUserPreset ("Missing"));
 
     EXPECT_EQ (bytesOf (userFolder.presetFile()), before);
-    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_FALSE (processor->canUndo());
     EXPECT_EQ (selection(), (PresetSelection { 0, {} }));
 }
 
@@ -289,7 +289,7 @@ TEST_F (UserPresetStoreTest, damagedFilesAreBackedUpAndNeverLost)
         userFolder.backupFile().deleteFile();
         ASSERT_TRUE (store().savePreset ("Fresh"));
         EXPECT_EQ (bytesOf (userFolder.backupFile()), original) << "backed up again before replacing";
-        EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "Fresh" }));
+        EXPECT_EQ (anotherInstance()->getUserPresets().getPresetNames(), names ({ "Fresh" }));
     }
 }
 
@@ -323,13 +323,13 @@ TEST_F (UserPresetStoreTest, instancesSharingTheFileKeepEachOthersPresets)
     auto other = anotherInstance();
 
     ASSERT_TRUE (store().savePreset ("From first"));
-    ASSERT_TRUE (other->presetStore.savePreset ("From second"));
-    EXPECT_EQ (other->presetStore.getPresetNames(), names ({ "From first", "From second" }));
+    ASSERT_TRUE (other->getUserPresets().savePreset ("From second"));
+    EXPECT_EQ (other->getUserPresets().getPresetNames(), names ({ "From first", "From second" }));
 
     ASSERT_TRUE (store().savePreset ("First again"));
     EXPECT_EQ (store().getPresetNames(), names ({ "From first", "From second", "First again" }));
 
-    ASSERT_TRUE (other->presetStore.deletePreset ("From first"));
+    ASSERT_TRUE (other->getUserPresets().deletePreset ("From first"));
     store().refreshFromDisk();
     EXPECT_EQ (store().getPresetNames(), names ({ "From second", "First again" }));
 }
@@ -352,20 +352,20 @@ TEST_F (UserPresetStoreTest, loadingAUserPresetIsOneUndoStepWithItsSelection)
 
     processor->setCurrentProgram (2);
     edit ("analyzer_enable", 1.0f);
-    const auto beforeLoad = processor->valueTreeState.copyState();
+    const auto beforeLoad = processor->getParameterState().copyState();
 
     ASSERT_TRUE (processor->loadUserPreset ("Mine"));
     EXPECT_EQ (selection(), (PresetSelection { PresetSelection::userPreset, "Mine" }));
     EXPECT_FLOAT_EQ (value ("band2_gain"), 5.0f);
     EXPECT_FLOAT_EQ (value ("analyzer_enable"), 0.0f);
-    EXPECT_EQ (processor->undoManager.getUndoDescription(), "Preset");
+    EXPECT_EQ (processor->getParameterState().undoManager->getUndoDescription(), "Preset");
 
-    ASSERT_TRUE (processor->undoManager.undo());
-    EXPECT_TRUE (processor->valueTreeState.copyState().isEquivalentTo (beforeLoad));
+    ASSERT_TRUE (processor->getParameterState().undoManager->undo());
+    EXPECT_TRUE (processor->getParameterState().copyState().isEquivalentTo (beforeLoad));
     EXPECT_EQ (processor->getCurrentProgram(), 2);
     EXPECT_FLOAT_EQ (value ("analyzer_enable"), 1.0f);
 
-    ASSERT_TRUE (processor->undoManager.redo());
+    ASSERT_TRUE (processor->getParameterState().undoManager->redo());
     EXPECT_EQ (selection(), (PresetSelection { PresetSelection::userPreset, "Mine" }));
     EXPECT_FLOAT_EQ (value ("band2_gain"), 5.0f);
 }
@@ -470,7 +470,7 @@ TEST_F (UserPresetStoreTest, filesSavedByTextEditorsReadAsTheirList)
 
         ASSERT_TRUE (store().savePreset ("Added"));
         EXPECT_FALSE (userFolder.backupFile().exists()) << "not taken as damaged";
-        EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(),
+        EXPECT_EQ (anotherInstance()->getUserPresets().getPresetNames(),
                    juce::StringArray (juce::String ("Warm Vox"), umlautName, juce::String ("Added")));
     }
 }
@@ -499,12 +499,12 @@ TEST_F (UserPresetStoreTest, aPresetWhoseSaveFailedStaysListedUntilWrittenOrForg
     EXPECT_EQ (store().getPresetNames(), names ({ "Kept", "Unsaved" }));
     EXPECT_TRUE (store().isOnDisk ("Kept"));
     EXPECT_FALSE (store().isOnDisk ("Unsaved"));
-    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "Kept" }))
+    EXPECT_EQ (anotherInstance()->getUserPresets().getPresetNames(), names ({ "Kept" }))
         << "the file only has what was written";
 
     ASSERT_TRUE (store().savePreset ("Next"));
     EXPECT_TRUE (store().isOnDisk ("Unsaved"));
-    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "Kept", "Unsaved", "Next" }))
+    EXPECT_EQ (anotherInstance()->getUserPresets().getPresetNames(), names ({ "Kept", "Unsaved", "Next" }))
         << "the next successful write stores it too";
 
     {
@@ -521,12 +521,12 @@ TEST_F (UserPresetStoreTest, aChangedFileIsNoticedByItsTimeAndSize)
     auto other = anotherInstance();
     EXPECT_FALSE (store().refreshIfFileChanged()) << "no file, nothing changed";
 
-    ASSERT_TRUE (other->presetStore.savePreset ("Elsewhere"));
+    ASSERT_TRUE (other->getUserPresets().savePreset ("Elsewhere"));
     EXPECT_TRUE (store().refreshIfFileChanged());
     EXPECT_EQ (store().getPresetNames(), names ({ "Elsewhere" }));
     EXPECT_FALSE (store().refreshIfFileChanged()) << "the same list again";
 
-    ASSERT_TRUE (other->presetStore.savePreset ("Second"));
+    ASSERT_TRUE (other->getUserPresets().savePreset ("Second"));
     EXPECT_TRUE (store().refreshIfFileChanged()) << "within the same second, told apart by the size";
     EXPECT_EQ (store().getPresetNames(), names ({ "Elsewhere", "Second" }));
 }
@@ -547,7 +547,7 @@ TEST_F (UserPresetStoreTest, aLinkedPresetFileIsWrittenThroughTheLink)
     EXPECT_EQ (userFolder.presetFile().getLinkedTarget(), target);
     EXPECT_TRUE (target.loadFileAsString().contains ("name=\"Synced\""));
     EXPECT_EQ (dataFilesIn (synced), 1) << "no temporary file left beside the target";
-    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(),
+    EXPECT_EQ (anotherInstance()->getUserPresets().getPresetNames(),
                juce::StringArray (juce::String ("Warm Vox"), umlautName, juce::String ("Synced")));
 }
 
@@ -594,7 +594,7 @@ TEST_F (UserPresetStoreTest, aDamagedFileOnANearlyFullDiskIsKeptWholeOnceAndTheU
     ASSERT_TRUE (store().savePreset ("New"));
     EXPECT_EQ (bytesOf (userFolder.backupFile()), original) << "all 26 presets are in the backup";
     EXPECT_FALSE (store().takeDamagedFileNotice()) << "the same damaged file, not told again";
-    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "New" }));
+    EXPECT_EQ (anotherInstance()->getUserPresets().getPresetNames(), names ({ "New" }));
 }
 
 TEST_F (UserPresetStoreTest, aSaveOntoADamagedFileFailsUntilItsBackupIsCompleteAndAGoodBackupStays)
@@ -619,7 +619,7 @@ TEST_F (UserPresetStoreTest, aSaveOntoADamagedFileFailsUntilItsBackupIsCompleteA
     ASSERT_TRUE (store().savePreset ("Later"));
     EXPECT_EQ (bytesOf (userFolder.backupFile()), damaged);
     EXPECT_TRUE (store().takeDamagedFileNotice());
-    EXPECT_EQ (anotherInstance()->presetStore.getPresetNames(), names ({ "New", "Later" }));
+    EXPECT_EQ (anotherInstance()->getUserPresets().getPresetNames(), names ({ "New", "Later" }));
 }
 
 TEST_F (UserPresetStoreTest, namesThatAreNotRegularFilesAreRefusedAtOnceAndNeverWritten)
@@ -744,7 +744,7 @@ TEST (PresetSavingProcess, savesItsShareOfPresets)
         << "the other process never started";
 
     for (int i = 0; i < presetsPerProcess; ++i)
-        ASSERT_TRUE (processor.presetStore.savePreset (juce::String (prefix) + " " + juce::String (i))) << i;
+        ASSERT_TRUE (processor.getUserPresets().savePreset (juce::String (prefix) + " " + juce::String (i))) << i;
 }
 
 // Holds the preset folder's lock in a process of its own until told to let go.
@@ -801,7 +801,7 @@ TEST_F (UserPresetStoreTest, twoProcessesSavingAtOnceLoseNothing)
         EXPECT_EQ (child->getExitCode(), 0u) << output;
     }
 
-    const auto saved = anotherInstance()->presetStore.getPresetNames();
+    const auto saved = anotherInstance()->getUserPresets().getPresetNames();
     EXPECT_EQ (saved.size(), 2 * presetsPerProcess);
 
     for (auto* prefix : { "first", "second" })

@@ -156,9 +156,10 @@ TEST_F (OfflineRendererTest, PresetsByNumberNameAndUserNameApply)
 
     {
         TalvenEQAudioProcessor processor;
-        processor.valueTreeState.getParameter ("band2_gain")
-            ->setValueNotifyingHost (processor.valueTreeState.getParameter ("band2_gain")->convertTo0to1 (-6.0f));
-        ASSERT_TRUE (processor.presetStore.savePreset ("Scoop"));
+        processor.getParameterState()
+            .getParameter ("band2_gain")
+            ->setValueNotifyingHost (processor.getParameterState().getParameter ("band2_gain")->convertTo0to1 (-6.0f));
+        ASSERT_TRUE (processor.getUserPresets().savePreset ("Scoop"));
     }
 
     ASSERT_TRUE (render (input, folder.file ("by-number.wav"), "8").wasOk());

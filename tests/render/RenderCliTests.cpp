@@ -127,7 +127,7 @@ TEST_F (RenderCli, TakesAUserPresetNamedInAnyScriptAndValuesAtTheRangeEnds)
     const auto name = juce::String::fromUTF8 (u8"ボーカル 2");
     {
         TalvenEQAudioProcessor processor;
-        ASSERT_TRUE (processor.presetStore.savePreset (name));
+        ASSERT_TRUE (processor.getUserPresets().savePreset (name));
     }
 
     const auto run = runRenderTool (

@@ -110,7 +110,7 @@ TEST (RenderSetup, ParsesValuesInTheParametersOwnUnits)
 {
     talven::test::ScopedUserDataFolder userData;
     TalvenEQAudioProcessor processor;
-    const auto parameter = [&] (const char* id) { return processor.valueTreeState.getParameter (id); };
+    const auto parameter = [&] (const char* id) { return processor.getParameterState().getParameter (id); };
 
     const struct
     {
@@ -178,10 +178,10 @@ TEST (RenderSetup, SetsParametersAndRefusesUnknownOnes)
 
     ASSERT_TRUE (RenderSetup::applyParameter (processor, "hpf_slope", "48 dB/oct", description).wasOk());
     EXPECT_EQ (description, "hpf_slope = 48 dB/oct");
-    EXPECT_EQ (processor.valueTreeState.getRawParameterValue ("hpf_slope")->load(), 3.0f);
+    EXPECT_EQ (processor.getParameterState().getRawParameterValue ("hpf_slope")->load(), 3.0f);
 
     ASSERT_TRUE (RenderSetup::applyParameter (processor, "band1_freq", "2.5 kHz", description).wasOk());
-    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("band1_freq")->load(), 2500.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterState().getRawParameterValue ("band1_freq")->load(), 2500.0f);
 
     for (const auto* id : { "band4_freq", "band1_type", "BAND1_FREQ", "" })
         EXPECT_TRUE (RenderSetup::applyParameter (processor, id, "1", description).failed()) << id;

@@ -74,7 +74,7 @@ juce::Result applyParameter (TalvenEQAudioProcessor& processor, const juce::Stri
                              juce::String& description)
 {
     const auto* spec = talven::findParameterSpec (id);
-    auto* parameter = processor.valueTreeState.getParameter (id);
+    auto* parameter = processor.getParameterState().getParameter (id);
 
     if (spec == nullptr || parameter == nullptr)
         return juce::Result::fail (

@@ -190,7 +190,7 @@ int run (const Options& options)
 
     for (const auto& id : options.parameters.getAllKeys())
     {
-        auto* parameter = processor.valueTreeState.getParameter (id);
+        auto* parameter = processor.getParameterState().getParameter (id);
 
         if (parameter == nullptr)
         {
@@ -216,7 +216,7 @@ int run (const Options& options)
 
     for (const auto matched : { false, true })
     {
-        analogMatched::setOn (processor.valueTreeState.state, matched);
+        analogMatched::setOn (processor.getParameterState().state, matched);
 
         for (const auto f : frequencies)
             curves[matched ? 2 : 1].db.push_back (measureDb (processor, options.sampleRate, f));

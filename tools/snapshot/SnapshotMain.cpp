@@ -109,7 +109,7 @@ bool applyParameters (TalvenEQAudioProcessor& processor, const juce::StringPairA
 {
     for (const auto& id : values.getAllKeys())
     {
-        auto* parameter = processor.valueTreeState.getParameter (id);
+        auto* parameter = processor.getParameterState().getParameter (id);
 
         if (parameter == nullptr)
         {
@@ -254,10 +254,11 @@ public:
         setLookAndFeel (&lookAndFeel);
 
         const auto accent = talven::Palette::bandColour (1);
-        knobs.add (new LabeledKnob (processor.valueTreeState, "band2_freq", "FREQ", accent));
-        knobs.add (new LabeledKnob (processor.valueTreeState, "band2_gain", "GAIN", accent));
-        knobs.add (new LabeledKnob (processor.valueTreeState, "band2_q", "Q", accent));
-        knobs.add (new LabeledKnob (processor.valueTreeState, "output_gain", "GAIN", talven::Palette::neutralAccent));
+        knobs.add (new LabeledKnob (processor.getParameterState(), "band2_freq", "FREQ", accent));
+        knobs.add (new LabeledKnob (processor.getParameterState(), "band2_gain", "GAIN", accent));
+        knobs.add (new LabeledKnob (processor.getParameterState(), "band2_q", "Q", accent));
+        knobs.add (
+            new LabeledKnob (processor.getParameterState(), "output_gain", "GAIN", talven::Palette::neutralAccent));
 
         onSwitch.setColour (juce::ToggleButton::tickColourId, accent);
         onSwitch.setToggleState (true, juce::dontSendNotification);
