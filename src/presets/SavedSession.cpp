@@ -116,20 +116,20 @@ juce::ValueTree SavedSession::withCurrentValues (const juce::ValueTree& settings
 }
 
 //==============================================================================
-void SavedSession::write (juce::MemoryBlock& destData, int currentProgram) const
+void SavedSession::write (juce::MemoryBlock& destData, int program) const
 {
     // What a restored session brought beyond our own settings is kept only while the state stays one
     // that reads back (the writer's escapes can make its text several times longer than it was read).
-    if (! writeWithin (destData, currentProgram, false))
-        writeWithin (destData, currentProgram, true);
+    if (! writeWithin (destData, program, false))
+        writeWithin (destData, program, true);
 }
 
-bool SavedSession::writeWithin (juce::MemoryBlock& destData, int currentProgram, bool knownContentOnly) const
+bool SavedSession::writeWithin (juce::MemoryBlock& destData, int program, bool knownContentOnly) const
 {
     const auto settings = settingsToSave();
 
     juce::ValueTree session (sessionType);
-    session.setProperty (sessionKeys::currentProgram, currentProgram, nullptr);
+    session.setProperty (sessionKeys::currentProgram, program, nullptr);
     session.appendChild (knownContentOnly ? ABCompare::slotOf (settings, isSlotProperty) : settings, nullptr);
     session.setProperty (activeSlot, abCompare.getActiveSlot(), nullptr);
 

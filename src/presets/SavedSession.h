@@ -36,7 +36,7 @@ public:
     static bool isSlotProperty (const juce::Identifier& property);
 
     /** Writes the session, at most as long as a restore accepts. */
-    void write (juce::MemoryBlock& destData, int currentProgram) const;
+    void write (juce::MemoryBlock& destData, int program) const;
 
     /** The session a blob holds, or nothing for a malformed blob or one that is not ours. */
     std::optional<Restored> read (const void* data, int sizeInBytes) const;
@@ -56,7 +56,7 @@ public:
     bool isParameterValue (const juce::ValueTree& tree, const juce::Identifier& property) const;
 
 private:
-    bool writeWithin (juce::MemoryBlock& destData, int currentProgram, bool knownContentOnly) const;
+    bool writeWithin (juce::MemoryBlock& destData, int program, bool knownContentOnly) const;
     Restored readSession (const juce::ValueTree& session) const;
     Restored readBareParameters (const juce::ValueTree& parameters) const;
     juce::ValueTree completeSettings (const juce::ValueTree& parameters) const;
