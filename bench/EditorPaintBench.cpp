@@ -5,6 +5,7 @@
 // The graph must stay well under 3 ms per paint to hold its 33 ms frame rate beside the host's own work.
 
 #include "plugin/TalvenEQAudioProcessor.h"
+#include "core/ParameterValues.h"
 #include "editor/GraphComponent.h"
 #include "editor/LevelMeter.h"
 #include "editor/TalvenKnobLookAndFeel.h"
@@ -25,7 +26,7 @@ constexpr int blockSize = 512;
 void setParameter (TalvenEQAudioProcessor& processor, const juce::String& id, float plainValue)
 {
     auto* parameter = processor.getParameterState().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    setPlainValue (*parameter, plainValue);
 }
 
 /** A processor at 48 kHz with boosted and cut bands, the analyser on, and its rings full of noise. */

@@ -4,6 +4,7 @@
 // run on the widest instruction set the processor offers; TALVEN_DSP_INSTRUCTIONS=portable (or avx2) measures a narrower path.
 
 #include "core/AnalogMatchedState.h"
+#include "core/ParameterValues.h"
 #include "plugin/TalvenEQAudioProcessor.h"
 
 #include "BenchmarkMain.h"
@@ -60,7 +61,7 @@ std::unique_ptr<TalvenEQAudioProcessor> makeProcessor (const Settings& settings,
     for (const auto& [id, value] : settings)
     {
         auto* parameter = processor->getParameterState().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setPlainValue (*parameter, value);
     }
 
     processor->prepareToPlay (sampleRate, blockSize);

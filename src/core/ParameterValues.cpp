@@ -58,6 +58,11 @@ void setValueIfChanged (juce::RangedAudioParameter& parameter, float value)
         parameter.setValueNotifyingHost (normalised);
 }
 
+void setPlainValue (juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
+
 void legaliseParameterValues (juce::ValueTree& parametersTree, const juce::AudioProcessorValueTreeState& state)
 {
     for (auto child : parametersTree)

@@ -27,6 +27,9 @@ float legalValue (const juce::RangedAudioParameter& parameter, const juce::var& 
     already holds (approximately) that value. */
 void setValueIfChanged (juce::RangedAudioParameter& parameter, float value);
 
+/** Sets the parameter to a plain value (Hz, dB, a choice's index, 0 or 1) as a host would, notifying it. */
+void setPlainValue (juce::RangedAudioParameter& parameter, float value);
+
 /** Makes the "value" of every "PARAM" child of a known parameter legal (without undo), so that
     handing the tree to the value-tree state cannot feed out-of-range values to the parameters. */
 void legaliseParameterValues (juce::ValueTree& parametersTree, const juce::AudioProcessorValueTreeState& state);

@@ -1,6 +1,7 @@
 #include "editor/BandNode.h"
 
 #include "core/ParameterLayout.h"
+#include "core/ParameterValues.h"
 #include "editor/OwnRightClick.h"
 #include "editor/Palette.h"
 
@@ -56,11 +57,6 @@ float BandNode::plainValue (const juce::RangedAudioParameter& parameter)
 float BandNode::withinRange (const juce::RangedAudioParameter& parameter, float value)
 {
     return parameter.getNormalisableRange().getRange().clipValue (value);
-}
-
-void BandNode::setPlainValue (juce::RangedAudioParameter& parameter, float value)
-{
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
 }
 
 void BandNode::setToDefault (juce::RangedAudioParameter& parameter)

@@ -51,7 +51,6 @@ private:
     static float plainValue (const juce::RangedAudioParameter&);
     /** The value clamped to the parameter's own range: a drag or the wheel stops at its ends. */
     static float withinRange (const juce::RangedAudioParameter&, float value);
-    static void setPlainValue (juce::RangedAudioParameter&, float value);
     static void setToDefault (juce::RangedAudioParameter&);
     void endDrag();
     void toggleBand();

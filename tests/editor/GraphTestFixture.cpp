@@ -1,6 +1,7 @@
 #include "editor/GraphTestFixture.h"
 
 #include "core/ParameterLayout.h"
+#include "core/ParameterValues.h"
 
 namespace talven::test
 {
@@ -20,7 +21,7 @@ GraphTest::~GraphTest()
 void GraphTest::setParameter (const juce::String& id, float plainValue)
 {
     auto* parameter = processor.getParameterState().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    setPlainValue (*parameter, plainValue);
 }
 
 float GraphTest::parameterValue (const juce::String& id) const

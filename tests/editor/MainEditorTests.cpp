@@ -1,4 +1,5 @@
 #include "core/ProductLinks.h"
+#include "core/ParameterValues.h"
 #include "plugin/TalvenEQAudioProcessor.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/Palette.h"
@@ -110,7 +111,7 @@ struct MainEditorTest : ::testing::Test
     {
         auto* parameter = processor.getParameterState().getParameter (id);
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        talven::setPlainValue (*parameter, value);
         parameter->endChangeGesture();
         flushToTree();
     }

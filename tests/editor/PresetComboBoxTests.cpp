@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/TalvenEQAudioProcessor.h"
+#include "core/ParameterValues.h"
 #include "editor/PresetComboBox.h"
 #include "presets/FactoryPresets.h"
 #include "support/MessagePump.h"
@@ -53,7 +54,7 @@ struct PresetComboBoxTest : ::testing::Test
     void setOutputGain (float db) const
     {
         auto& p = *processor.getParameterState().getParameter ("output_gain");
-        p.setValueNotifyingHost (p.convertTo0to1 (db));
+        setPlainValue (p, db);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "plugin/TalvenEQAudioProcessor.h"
+#include "core/ParameterValues.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/Palette.h"
 #include "editor/PresetCard.h"
@@ -375,13 +376,13 @@ TEST_F (PresetPanelTest, SavingOverAnExistingNameLeavesOneCardWithTheNewSettings
     saveThroughPanel ("Other");
 
     auto& gain = *processor->getParameterState().getParameter ("output_gain");
-    gain.setValueNotifyingHost (gain.convertTo0to1 (6.0f));
+    setPlainValue (gain, 6.0f);
     saveThroughPanel ("Mix");
 
     EXPECT_EQ (cardNames(), juce::StringArray ("Other", "Mix", PresetPanel::addCardText));
     EXPECT_EQ (namesOnDisk(), juce::StringArray ("Other", "Mix"));
 
-    gain.setValueNotifyingHost (gain.convertTo0to1 (0.0f));
+    setPlainValue (gain, 0.0f);
     ASSERT_TRUE (processor->loadUserPreset ("Mix"));
     EXPECT_FLOAT_EQ (gain.convertFrom0to1 (gain.getValue()), 6.0f);
 }

@@ -3,6 +3,7 @@
 // and the meters each (and the shell's tick every second frame), with no message loop running between them,
 // so the counts do not depend on timing.
 #include "plugin/TalvenEQAudioProcessor.h"
+#include "core/ParameterValues.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/GraphComponent.h"
 #include "editor/LevelMeter.h"
@@ -79,7 +80,7 @@ struct OpenEditor : ::testing::Test
     void setParameter (const juce::String& id, float plainValue)
     {
         auto* parameter = processor.getParameterState().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        setPlainValue (*parameter, plainValue);
     }
 
     void play (Audio audio)

@@ -1,4 +1,5 @@
 #include "plugin/ProcessorTestSupport.h"
+#include "core/ParameterValues.h"
 #include "dsp/DspTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ void setParameter (TalvenEQAudioProcessor& processor, const juce::String& id, fl
         return;
     }
 
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
+    setPlainValue (*parameter, rawValue);
 }
 
 void setParameters (TalvenEQAudioProcessor& processor, const ParameterValues& values)

@@ -235,12 +235,12 @@ TEST_F (PresetUndo, GestureOnTheMessageThreadStartsATransaction)
 {
     auto* gain = processor.getParameterState().getParameter ("band1_gain");
     gain->beginChangeGesture();
-    gain->setValueNotifyingHost (gain->convertTo0to1 (3.0f));
+    setPlainValue (*gain, 3.0f);
     gain->endChangeGesture();
     processor.getParameterState().copyState();
 
     gain->beginChangeGesture();
-    gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
+    setPlainValue (*gain, 6.0f);
     gain->endChangeGesture();
     processor.getParameterState().copyState();
 

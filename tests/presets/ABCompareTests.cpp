@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PresetTestProcessor.h"
+#include "core/ParameterValues.h"
 #include "support/MessagePump.h"
 
 namespace talven
@@ -129,7 +130,7 @@ TEST_F (ABCompareTest, theCopyTransactionHasOneNameWhicheverSlotIsLive)
 TEST_F (ABCompareTest, aCaptureHoldsValuesTheTreeHasNotCaughtUpWith)
 {
     auto& gain = parameter ("output_gain");
-    gain.setValueNotifyingHost (gain.convertTo0to1 (7.5f)); // the tree follows only on the state's timer
+    setPlainValue (gain, 7.5f); // the tree follows only on the state's timer
 
     const auto capture = live();
     const auto param = capture.getChildWithProperty ("id", "output_gain");

@@ -25,7 +25,7 @@ struct PresetTestProcessor
     {
         auto& p = parameter (id);
         p.beginChangeGesture();
-        p.setValueNotifyingHost (p.convertTo0to1 (value));
+        setPlainValue (p, value);
         p.endChangeGesture();
     }
 

@@ -1,4 +1,5 @@
 #include "render/RenderTestSupport.h"
+#include "core/ParameterValues.h"
 #include "support/ScopedUserDataFolder.h"
 
 #include "OfflineRenderer.h"
@@ -156,9 +157,7 @@ TEST_F (OfflineRendererTest, PresetsByNumberNameAndUserNameApply)
 
     {
         TalvenEQAudioProcessor processor;
-        processor.getParameterState()
-            .getParameter ("band2_gain")
-            ->setValueNotifyingHost (processor.getParameterState().getParameter ("band2_gain")->convertTo0to1 (-6.0f));
+        setPlainValue (*processor.getParameterState().getParameter ("band2_gain"), -6.0f);
         ASSERT_TRUE (processor.getUserPresets().savePreset ("Scoop"));
     }
 

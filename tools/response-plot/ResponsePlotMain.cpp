@@ -7,6 +7,7 @@
 // Butterworth cuts of the settings; the picture spans --from (default 1000 Hz) to Nyquist.
 
 #include "core/AnalogMatchedState.h"
+#include "core/ParameterValues.h"
 #include "plugin/TalvenEQAudioProcessor.h"
 
 #include "RenderOptions.h"
@@ -198,7 +199,7 @@ int run (const Options& options)
             return 2;
         }
 
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (options.parameters[id].getFloatValue()));
+        setPlainValue (*parameter, options.parameters[id].getFloatValue());
     }
 
     std::vector<double> frequencies;

@@ -17,6 +17,7 @@
 // what any window costs this toolkit's event loop, the floor under the editor's own figures.
 
 #include "plugin/TalvenEQAudioProcessor.h"
+#include "core/ParameterValues.h"
 #include "editor/GraphComponent.h"
 #include "editor/LabeledKnob.h"
 #include "editor/LevelMeter.h"
@@ -117,7 +118,7 @@ bool applyParameters (TalvenEQAudioProcessor& processor, const juce::StringPairA
             return false;
         }
 
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[id].getFloatValue()));
+        setPlainValue (*parameter, values[id].getFloatValue());
     }
 
     return true;
