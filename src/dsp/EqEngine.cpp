@@ -231,7 +231,7 @@ bool EqEngine::isAtRest() const noexcept
               });
 }
 
-forcedinline SectionDesign EqEngine::designInUse (size_t stage, const SectionDesign& bilinear, double matched) noexcept
+SectionDesign EqEngine::designInUse (size_t stage, const SectionDesign& bilinear, double matched) noexcept
 {
     if (matched <= 0.0)
         return bilinear;
@@ -242,7 +242,7 @@ forcedinline SectionDesign EqEngine::designInUse (size_t stage, const SectionDes
     return SectionDesign::between (bilinear, runs ? analogue : bilinear, matched);
 }
 
-forcedinline void EqEngine::setStageDesign (size_t stage, const SectionDesign& design) noexcept
+void EqEngine::setStageDesign (size_t stage, const SectionDesign& design) noexcept
 {
     designs[stage] = design;
     auto run = design;

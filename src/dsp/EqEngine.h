@@ -122,10 +122,13 @@ private:
     bool isAtRest() const noexcept;
     void redesignBand (size_t band) noexcept;
     void redesignCut (size_t cut) noexcept;
+    // The next two are inlined: each is handed a design its caller has just written field by field, which a
+    // call would read back through memory, a stalled load at every control step.
     /** The design heard at a stage: the bilinear one, cross-faded by `matched` (0..1) towards its matched
         variant where the kernel runs that at the stage. */
-    static SectionDesign designInUse (size_t stage, const SectionDesign& bilinear, double matched) noexcept;
-    void setStageDesign (size_t stage, const SectionDesign& design) noexcept;
+    forcedinline static SectionDesign designInUse (size_t stage, const SectionDesign& bilinear,
+                                                   double matched) noexcept;
+    forcedinline void setStageDesign (size_t stage, const SectionDesign& design) noexcept;
     void updateKernelGain() noexcept;
 
     double sampleRate = 44100.0;
