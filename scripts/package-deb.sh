@@ -52,8 +52,12 @@ else
 fi
 
 # Dates in the package (changelog, man pages, file times) are the last commit's, so that building
-# the same commit again gives the same package.
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+# the same commit again gives the same package. Never later than now, though: on a machine whose clock
+# is behind the commit's, installed files dated in the future look newer than any cache made of them,
+# and hosts such as Ardour then drop their scan of the plug-in as stale.
+now=$(date +%s)
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || echo "$now")
+SOURCE_DATE_EPOCH=$((SOURCE_DATE_EPOCH < now ? SOURCE_DATE_EPOCH : now))
 export SOURCE_DATE_EPOCH
 
 stage="$PWD/$build/deb-root"

@@ -79,9 +79,11 @@ tests/host/ardour-vst3-scan.sh "$vst3"
 # Ardour lists the scanned system VST3 from its default search path.
 scanner_dir=$(dirname "$(ls /usr/lib/ardour*/ardour-vst3-scanner | head -n 1)")
 LD_LIBRARY_PATH="$scanner_dir" timeout 120 "$scanner_dir/ardour-vst3-scanner" "$vst3" > /dev/null
-ardour_list=$(timeout 300 ardour7-lua "$here/ardour-vst3-list.lua" 2>&1 | grep '^VST3 ' || true)
+ardour_list=$(timeout 300 ardour7-lua "$here/ardour-vst3-list.lua" 2>&1 || true)
+# Ardour takes a scan as stale unless the plug-in's files are older than it, so their date is shown.
 grep -qF "VST3 $product_name $vst3/" <<< "$ardour_list" ||
-    { echo "FAIL: Ardour's plug-in list lacks $vst3"; echo "$ardour_list"; exit 1; }
+    { echo "FAIL: Ardour's plug-in list lacks $vst3 (files dated $(date -r "$vst3" -u), now $(date -u))"
+      echo "$ardour_list"; exit 1; }
 echo "Ardour lists $product_name from $vst3"
 
 echo "== Commands on the PATH"
