@@ -15,10 +15,12 @@
 
 namespace talven
 {
-// Wider vectors are picked at run time on x86-64. MinGW's GCC cannot align the stack for spilled 32- and
-// 64-byte vectors, so on Windows the wide kernels need this file assembled with unaligned vector moves only
-// (the build says so with TALVEN_UNALIGNED_VECTOR_MOVES); without that they would fault on a spill.
-#if (defined(__x86_64__) || defined(__i386__)) && (! defined(_WIN32) || TALVEN_UNALIGNED_VECTOR_MOVES) \
+// Wider vectors are picked at run time on x86-64. On Windows, MinGW's GCC aligns the stack for the wide
+// kernels' spilled vectors only in code without unwind tables, and otherwise spills them with aligned moves
+// to slots that may not be aligned: the build says with TALVEN_WIDE_KERNEL_BUILD that it compiles this file
+// so (no unwind tables, no exceptions; nothing here throws or allocates) and assembles it with unaligned
+// moves only. Without that the wide kernels would fault on a spill.
+#if (defined(__x86_64__) || defined(__i386__)) && (! defined(_WIN32) || TALVEN_WIDE_KERNEL_BUILD) \
     && (defined(__GNUC__) || defined(__clang__))
 #    define TALVEN_WIDE_KERNELS 1
 #else
@@ -133,8 +135,9 @@ __attribute__ ((always_inline)) inline Real bandToOutput (const Real (&now)[numC
 }
 
 /** One sample through one section: its output, with band1 and low1 moved on to the next sample's. The kind
-    leaves out the products whose mixes it knows; the damping term and the low output are formed beside the
-    path from input to output, which is the one each sample waits for. */
+    leaves out the products whose mixes it knows; the damping term is formed beside the path from input to
+    output, which is the one each sample waits for, and the low output is never formed: the output takes it
+    through band, and low1 moves on by both halves of the step at once (2g is exact). */
 template <Kind kind, typename Real>
 __attribute__ ((always_inline)) inline Real filterSample (const Real (&now)[numCoefficients], Real throughBand, Real x,
                                                           Real& band1, Real& low1)
@@ -151,9 +154,8 @@ __attribute__ ((always_inline)) inline Real filterSample (const Real (&now)[numC
     else
         y = (x + now[LaneKernel::lowMix] * low1) + throughBand * band;
 
-    const auto low = g * band + low1;
     band1 = gd * u + band;
-    low1 = g * band + low;
+    low1 = (g + g) * band + low1;
     return y;
 }
 
@@ -536,22 +538,25 @@ LaneKernel::Function functionFor (LaneKernel::Instructions instructions) noexcep
 } // namespace
 
 //==============================================================================
-std::vector<LaneKernel::Instructions> LaneKernel::available()
+LaneKernel::InstructionSets LaneKernel::available() noexcept
 {
-    std::vector<Instructions> sets { Instructions::scalar, Instructions::portable };
+    InstructionSets available;
+    const auto add = [&available] (Instructions set) { available.sets[available.count++] = set; };
+    add (Instructions::scalar);
+    add (Instructions::portable);
 
 #if TALVEN_WIDE_KERNELS
     __builtin_cpu_init();
 
     if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        sets.push_back (Instructions::avx2);
+        add (Instructions::avx2);
 
     if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx2")
         && __builtin_cpu_supports ("fma"))
-        sets.push_back (Instructions::avx512);
+        add (Instructions::avx512);
 #endif
 
-    return sets;
+    return available;
 }
 
 LaneKernel::Instructions LaneKernel::startupChoice() noexcept
@@ -568,7 +573,7 @@ LaneKernel::Instructions LaneKernel::startupChoice() noexcept
                 && std::find (sets.begin(), sets.end(), set) != sets.end())
                 return set;
 
-        return sets.back();
+        return *(sets.end() - 1);
     }();
 
     return choice;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <vector>
+#include <array>
+#include <cstddef>
 
 namespace talven
 {
@@ -74,8 +75,18 @@ public:
 
     LaneKernel() noexcept;
 
+    /** A few instruction sets in order, held in place (this file's code allocates nothing, see its build). */
+    struct InstructionSets
+    {
+        std::array<Instructions, 4> sets {};
+        size_t count = 0;
+
+        const Instructions* begin() const noexcept { return sets.data(); }
+        const Instructions* end() const noexcept { return sets.data() + count; }
+    };
+
     /** Instruction sets this processor can run, the scalar reference and the portable path first. */
-    static std::vector<Instructions> available();
+    static InstructionSets available() noexcept;
     /** The widest available set, or the one TALVEN_DSP_INSTRUCTIONS named at start-up if it is available. */
     static Instructions startupChoice() noexcept;
 
