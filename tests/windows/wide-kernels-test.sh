@@ -3,7 +3,9 @@
 # Windows (build-windows/) and runs them under wine. The tests run every instruction set the processor
 # offers against the scalar path; the benchmark must choose the widest set the processor has, as Linux
 # names them in /proc/cpuinfo, and prints its ratios on every path down to the portable one: the static
-# rows, whose figures hold on every platform (the rows that move settings run the same kernels).
+# rows, whose figures hold on every platform (the rows that move settings run the same kernels). The
+# repetitions of the reference and the cases run in random order, so that a load that comes and goes
+# during the run weighs on the reference as on the cases, and each ratio is of their best repetitions.
 # Give it a display (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,7 +28,8 @@ echo "== Process benchmark under wine on ${paths[*]}"
 for path in "${paths[@]}"; do
     case "$path" in AVX-512) wanted= ;; AVX2) wanted=avx2 ;; *) wanted=portable ;; esac
     TALVEN_DSP_INSTRUCTIONS="$wanted" run_in_wine build-windows/bench/talven_bench_process.exe \
-        --benchmark_filter='^(Reference_|[abc]_)' --benchmark_repetitions=3 > "build-windows/bench-$path.log" 2>&1 ||
+        --benchmark_filter='^(Reference_|[abc]_)' --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+        > "build-windows/bench-$path.log" 2>&1 ||
         { cat "build-windows/bench-$path.log"; echo "FAIL: the benchmark failed on $path"; exit 1; }
     sed -n '/^Filters on the/,$p' "build-windows/bench-$path.log" | tr -d '\r'
     grep -q "^Filters on the $path path\." "build-windows/bench-$path.log" ||
