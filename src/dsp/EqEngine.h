@@ -122,10 +122,10 @@ private:
     bool isAtRest() const noexcept;
     void redesignBand (size_t band) noexcept;
     void redesignCut (size_t cut) noexcept;
-    // The next two are inlined: each is handed a design its caller has just written field by field, which a
-    // call would read back through memory, a stalled load at every control step.
     /** The design heard at a stage: the bilinear one, cross-faded by `matched` (0..1) towards its matched
-        variant where the kernel runs that at the stage. */
+        variant where the kernel runs that at the stage. Inlined, as setStageDesign is: each is handed a
+        design its caller has just written field by field, which a call would read back through memory, a
+        stalled load at every control step. */
     forcedinline static SectionDesign designInUse (size_t stage, const SectionDesign& bilinear,
                                                    double matched) noexcept;
     forcedinline void setStageDesign (size_t stage, const SectionDesign& design) noexcept;

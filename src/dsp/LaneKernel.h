@@ -75,7 +75,8 @@ public:
 
     LaneKernel() noexcept;
 
-    /** A few instruction sets in order, held in place (this file's code allocates nothing, see its build). */
+    /** A few instruction sets in order, held in place: LaneKernel.cpp allocates nothing (Windows builds it
+        without exceptions, see cmake/TalvenWindows.cmake). */
     struct InstructionSets
     {
         std::array<Instructions, 4> sets {};
