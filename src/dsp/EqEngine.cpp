@@ -93,7 +93,6 @@ void EqEngine::setSettings (const EqSettings& wanted) noexcept
     if (settingsApplied && settings == current)
         return;
 
-    updateTargets (settings, ! settingsApplied);
     current = settings;
     designsOfSettingsStale = true;
     targetsPending = true;
@@ -101,6 +100,7 @@ void EqEngine::setSettings (const EqSettings& wanted) noexcept
     if (! settingsApplied)
     {
         settingsApplied = true;
+        updateTargets (true);
         jumpToTargets();
     }
 }
@@ -111,8 +111,10 @@ double EqEngine::limitFrequency (double frequency, double rate) noexcept
     return frequency < 20.0 ? 20.0 : std::min (frequency, 0.49 * rate);
 }
 
-void EqEngine::updateTargets (const EqSettings& settings, bool whole) noexcept
+void EqEngine::updateTargets (bool whole) noexcept
 {
+    const auto& settings = current;
+
     for (size_t band = 0; band < settings.bands.size(); ++band)
     {
         const auto& b = settings.bands[band];
@@ -127,11 +129,13 @@ void EqEngine::updateTargets (const EqSettings& settings, bool whole) noexcept
     targets.matched = settings.analogMatched ? 1.0 : 0.0;
 
     // The shapes need no tuning (the smoothed corner gives it), so they change only with a slope or a switch.
-    if (whole || settings.highPassSlope != current.highPassSlope || settings.highPassEnabled != current.highPassEnabled)
+    if (whole || settings.highPassSlope != targeted.highPassSlope || settings.highPassEnabled != targeted.highPassEnabled)
         targets.cascades[0] = designCascade (true, 0.0, settings.highPassSlope, settings.highPassEnabled);
 
-    if (whole || settings.lowPassSlope != current.lowPassSlope || settings.lowPassEnabled != current.lowPassEnabled)
+    if (whole || settings.lowPassSlope != targeted.lowPassSlope || settings.lowPassEnabled != targeted.lowPassEnabled)
         targets.cascades[1] = designCascade (false, 0.0, settings.lowPassSlope, settings.lowPassEnabled);
+
+    targeted = settings;
 }
 
 SectionDesign EqEngine::designBand (const BandSettings& settings) const noexcept
@@ -352,6 +356,10 @@ void EqEngine::stepControl() noexcept
 {
     if (! settingsApplied || isAtRest())
         return;
+
+    // Settings that came with several blocks inside one step count only as the last of them.
+    if (targetsPending)
+        updateTargets (false);
 
     // Only what moved is designed again.
     const auto matchedBefore = matchedAmount.getValue();

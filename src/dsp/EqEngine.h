@@ -105,8 +105,9 @@ private:
         ParameterSmoother octave, gainDb, logQ;
     };
 
-    /** Takes the targets from new settings (whole: every one, else what differs from the present settings). */
-    void updateTargets (const EqSettings& settings, bool whole) noexcept;
+    /** Takes the targets from the present settings (whole: every one, else what differs from those the targets
+        were taken from last). */
+    void updateTargets (bool whole) noexcept;
     const Designs& staticDesigns() const noexcept;
     SectionDesign designBand (const BandSettings& settings) const noexcept;
     /** A cut's sections at a corner already limited (0: untuned). */
@@ -133,7 +134,9 @@ private:
 
     double sampleRate = 44100.0;
     int controlStep = 64, smoothingSteps = 1, stepPhase = 0;
-    EqSettings current;
+    // The latest settings, and those the targets were last taken from: the targets follow at the next
+    // control step, so that a host's small blocks do not pay for designs no step uses.
+    EqSettings current, targeted;
     Targets targets;
     bool settingsApplied = false, targetsPending = false;
 

@@ -632,10 +632,12 @@ void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain
         const auto& to = values[stage];
         const auto gdFrom = bank.coefficients[normalisedTuning][lane], cFrom = bank.coefficients[damping][lane];
 
+        // Unrolled, each coefficient's bit is a constant rather than a shift by the loop's count.
+#pragma GCC unroll 8
         for (int k = 0; k < numCoefficients; ++k)
         {
             const auto slope = (to[k] - bank.coefficients[k][lane]) * perSample;
-            moving[stage] |= (unsigned int) (slope != 0.0) << k;
+            moving[stage] |= slope != 0.0 ? 1u << k : 0u;
             bank.slopes[k][lane] = bank.slopes[k][lane + 1] = slope;
             bank.coefficients[k][lane] = bank.coefficients[k][lane + 1] = to[k];
         }

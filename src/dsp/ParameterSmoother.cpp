@@ -7,6 +7,7 @@ namespace talven
 void ParameterSmoother::reset (double newValue, int newLength) noexcept
 {
     length = std::clamp (newLength, 1, maxLength);
+    perLength = 1.0 / (double) length;
     value = newValue;
     targets.fill (newValue);
     averages.fill (newValue);
@@ -35,13 +36,13 @@ double ParameterSmoother::step (double target) noexcept
     auto& oldestTarget = targets[(size_t) position];
     targetSum += target - oldestTarget;
     oldestTarget = target;
-    const auto average = targetSum / (double) length;
+    const auto average = targetSum * perLength;
 
     auto& oldestAverage = averages[(size_t) position];
     averageSum += average - oldestAverage;
     oldestAverage = average;
     position = position + 1 < length ? position + 1 : 0;
-    value = averageSum / (double) length;
+    value = averageSum * perLength;
 
     // Held long enough to fill both windows: land exactly, and clear what rounding the sums gathered.
     if (isAtRest())

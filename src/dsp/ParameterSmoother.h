@@ -29,6 +29,7 @@ public:
 private:
     std::array<double, maxLength> targets {}, averages {};
     double targetSum = 0.0, averageSum = 0.0, value = 0.0;
+    double perLength = 1.0; // averages multiply by it: a division at every step would wait twice as long
     int length = 1, position = 0, stepsHeld = 0;
 };
 } // namespace talven
