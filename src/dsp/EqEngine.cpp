@@ -129,7 +129,8 @@ void EqEngine::updateTargets (bool whole) noexcept
     targets.matched = settings.analogMatched ? 1.0 : 0.0;
 
     // The shapes need no tuning (the smoothed corner gives it), so they change only with a slope or a switch.
-    if (whole || settings.highPassSlope != targeted.highPassSlope || settings.highPassEnabled != targeted.highPassEnabled)
+    if (whole || settings.highPassSlope != targeted.highPassSlope
+        || settings.highPassEnabled != targeted.highPassEnabled)
         targets.cascades[0] = designCascade (true, 0.0, settings.highPassSlope, settings.highPassEnabled);
 
     if (whole || settings.lowPassSlope != targeted.lowPassSlope || settings.lowPassEnabled != targeted.lowPassEnabled)
