@@ -37,6 +37,7 @@ struct Vectors<2>
 {
     typedef double Real __attribute__ ((vector_size (16)));
     typedef std::int64_t Mask __attribute__ ((vector_size (16)));
+    typedef std::uint64_t Bits __attribute__ ((vector_size (16)));
 };
 
 template <>
@@ -44,6 +45,7 @@ struct Vectors<4>
 {
     typedef double Real __attribute__ ((vector_size (32)));
     typedef std::int64_t Mask __attribute__ ((vector_size (32)));
+    typedef std::uint64_t Bits __attribute__ ((vector_size (32)));
 };
 
 template <>
@@ -51,6 +53,7 @@ struct Vectors<8>
 {
     typedef double Real __attribute__ ((vector_size (64)));
     typedef std::int64_t Mask __attribute__ ((vector_size (64)));
+    typedef std::uint64_t Bits __attribute__ ((vector_size (64)));
 };
 
 constexpr int numCoefficients = LaneKernel::numCoefficients;
@@ -115,6 +118,17 @@ __attribute__ ((always_inline)) inline Real finiteOrSilence (Real value)
 {
     const Real zero {};
     return value - value == zero ? value : zero;
+}
+
+/** All ones in the lanes whose stage lies above first and at or below last, zeros in the others. Written with
+    subtractions and shifts, which every width has for 64-bit lanes: the kernel's helpers are compiled before
+    they are inlined into a kernel of a wider instruction set, and a 64-bit comparison there (SSE2 has none)
+    is split into a branch per lane. */
+template <typename Mask, typename Bits>
+__attribute__ ((always_inline)) inline Mask activeLanes (Mask stage, Mask first, Mask last)
+{
+    const auto aboveFirst = (Bits) (first - stage) >> 63, beyondLast = (Bits) (last - stage) >> 63;
+    return Mask {} - (Mask) (aboveFirst & ~beyondLast);
 }
 
 /** The value held within the float range, for a double or a vector of them, without a branch. */
@@ -347,7 +361,7 @@ __attribute__ ((always_inline)) inline void runLanes (LaneKernel::Bank& bank, co
             if constexpr (isMasked)
             {
                 // Active lanes take the new state, the others keep theirs.
-                const Mask active = (stageOf[r] > first) & (stageOf[r] <= last);
+                const auto active = activeLanes<Mask, typename Vectors<width>::Bits> (stageOf[r], first, last);
                 band1 = (Real) (((Mask) nextBand & active) | ((Mask) band1 & ~active));
                 low1 = (Real) (((Mask) nextLow & active) | ((Mask) low1 & ~active));
             }
