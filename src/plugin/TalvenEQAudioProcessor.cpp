@@ -88,10 +88,20 @@ void silenceNonFinite (juce::AudioBuffer<float>& buffer)
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
+        const auto numSamples = buffer.getNumSamples();
+        // x - x is 0 exactly when x is finite; written without a branch. The compiler's cheap vectoriser (-O2)
+        // takes only loops of a known count, so the block goes in runs of eight and then the rest.
+        const auto silence = [samples] (int from, int count) {
+            for (int i = from; i < from + count; ++i)
+                samples[i] = samples[i] - samples[i] == 0.0f ? samples[i] : 0.0f;
+        };
+        constexpr int run = 8;
+        int done = 0;
 
-        // x - x is 0 exactly when x is finite; written without a branch, so that it vectorises.
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            samples[i] = samples[i] - samples[i] == 0.0f ? samples[i] : 0.0f;
+        for (; done + run <= numSamples; done += run)
+            silence (done, run);
+
+        silence (done, numSamples - done);
     }
 }
 

@@ -267,7 +267,9 @@ TEST_F (ProcessorAudio, ExtremeSettingsStayFinite)
         for (const auto sampleRate : { 22050.0, 44100.0, 192000.0 })
         {
             processor.prepareToPlay (sampleRate, 512);
-            juce::AudioBuffer<float> buffer (2, 512);
+            // A length that is not a multiple of eight, so that a bad sample falls in the block's tail too.
+            constexpr int length = 509;
+            juce::AudioBuffer<float> buffer (2, length);
 
             for (int block = 0; block < 200; ++block)
             {
@@ -276,7 +278,7 @@ TEST_F (ProcessorAudio, ExtremeSettingsStayFinite)
 
                 // Now and then a host sends a sample that is not a number.
                 if (block % 50 == 7)
-                    buffer.setSample (block % 2, 100,
+                    buffer.setSample ((block / 50) % 2, block < 100 ? 100 : length - 1,
                                       block % 100 == 7 ? std::numeric_limits<float>::quiet_NaN()
                                                        : -std::numeric_limits<float>::infinity());
 
@@ -287,7 +289,7 @@ TEST_F (ProcessorAudio, ExtremeSettingsStayFinite)
                     ASSERT_TRUE (std::isfinite (processor.getLevel (false, channel))
                                  && std::isfinite (processor.getLevel (true, channel)));
 
-                    for (int i = 0; i < 512; ++i)
+                    for (int i = 0; i < length; ++i)
                         ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << sampleRate;
                 }
             }
