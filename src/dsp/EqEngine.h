@@ -135,7 +135,7 @@ private:
     double sampleRate = 44100.0;
     int controlStep = 64, smoothingSteps = 1, stepPhase = 0;
     // The latest settings, and those the targets were last taken from: the targets follow at the next
-    // control step, so that a host's small blocks do not pay for designs no step uses.
+    // control step, so that a host's small blocks do not pay for targets no step uses.
     EqSettings current, targeted;
     Targets targets;
     bool settingsApplied = false, targetsPending = false;
