@@ -646,10 +646,14 @@ void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain
         const auto& to = values[stage];
         const auto gdFrom = bank.coefficients[normalisedTuning][lane], cFrom = bank.coefficients[damping][lane];
 
-        // Unrolled, each coefficient's bit is a constant rather than a shift by the loop's count.
+        // Unrolled, each coefficient's bit is a constant rather than a shift by the loop's count. A move is
+        // bound by its stores: a coefficient that stays where it rests is left as it is.
 #pragma GCC unroll 8
         for (int k = 0; k < numCoefficients; ++k)
         {
+            if (to[k] == bank.coefficients[k][lane] && bank.slopes[k][lane] == 0.0)
+                continue;
+
             const auto slope = (to[k] - bank.coefficients[k][lane]) * perSample;
             moving[stage] |= slope != 0.0 ? 1u << k : 0u;
             bank.slopes[k][lane] = bank.slopes[k][lane + 1] = slope;
