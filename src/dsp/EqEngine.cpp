@@ -238,9 +238,11 @@ bool EqEngine::isAtRest() const noexcept
 
 SectionDesign EqEngine::designInUse (size_t stage, const SectionDesign& bilinear, double matched) noexcept
 {
-    if (matched <= 0.0)
-        return bilinear;
+    return matched <= 0.0 ? bilinear : crossFadedToMatched (stage, bilinear, matched);
+}
 
+SectionDesign EqEngine::crossFadedToMatched (size_t stage, SectionDesign bilinear, double matched) noexcept
+{
     // Where the gain carries the input mix, a matched design whose input mix is not above 0 cannot run.
     const auto analogue = bilinear.analogueMatched();
     const auto runs = ! keepsInputWhole (stage) || analogue.inputMix > 0.0;

@@ -129,6 +129,9 @@ private:
         stalled load at every control step. */
     forcedinline static SectionDesign designInUse (size_t stage, const SectionDesign& bilinear,
                                                    double matched) noexcept;
+    /** designInUse where matched is above 0. The design comes as a copy, so that the caller's own stays in
+        registers for the usual bilinear path (a reference to it would keep it in memory). */
+    static SectionDesign crossFadedToMatched (size_t stage, SectionDesign bilinear, double matched) noexcept;
     forcedinline void setStageDesign (size_t stage, const SectionDesign& design) noexcept;
     void updateKernelGain() noexcept;
 

@@ -49,7 +49,7 @@ struct SectionDesign
     /** 1 / H: poles and zeros swapped. The response must not vanish at DC or Nyquist. */
     SectionDesign reciprocal() const noexcept;
 
-    /** The tuning of a frequency at a sample rate. */
+    /** The tuning of a frequency (0 up to Nyquist) at a sample rate. */
     static double tuning (double frequency, double sampleRate) noexcept;
 
     /** The straight line from a to b at position t (0..1): the tuning, damping and mixes each in proportion. */
