@@ -1,6 +1,7 @@
 #include "dsp/SectionDesign.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ TEST (SectionDesign, TuningIsTanOfPiTimesTheFrequencyToTheLastFewBits)
 {
     // tan (pi f / fs) in long double from the exact ratio: the tuning must hold to it from the lowest corner up
     // to just below Nyquist, where tan grows steep and an argument rounded before the tan would lose digits.
-    const auto pi = 3.141592653589793238462643383279502884L;
+    const auto pi = juce::MathConstants<long double>::pi;
     const double sampleRates[] { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 768000.0 };
 
     for (const auto sampleRate : sampleRates)
