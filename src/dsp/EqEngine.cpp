@@ -203,7 +203,6 @@ void EqEngine::jumpToTargets() noexcept
         bandSmoothers[band].octave.reset (targets.bandOctave[band], smoothingSteps);
         bandSmoothers[band].gainDb.reset (targets.bandGainDb[band], smoothingSteps);
         bandSmoothers[band].logQ.reset (targets.bandLogQ[band], smoothingSteps);
-        redesignBand (band);
     }
 
     for (size_t cut = 0; cut < cornerSmoothers.size(); ++cut)
@@ -211,8 +210,11 @@ void EqEngine::jumpToTargets() noexcept
         cornerSmoothers[cut].reset (targets.cornerOctave[cut], smoothingSteps);
         cascades[cut].reset (targets.cascades[cut], fadeSteps());
         cornerJumping[cut] = false;
-        redesignCut (cut);
     }
+
+    Tuned everything;
+    everything.fill (true);
+    redesign (everything);
 
     outputGainDb.reset (targets.outputGainDb, smoothingSteps);
     updateKernelGain();
@@ -274,12 +276,36 @@ void EqEngine::updateKernelGain() noexcept
         kernelGain *= mix;
 }
 
-void EqEngine::redesignBand (size_t band) noexcept
+void EqEngine::redesign (const Tuned& which) noexcept
+{
+    // The tunings first, all together: each waits on two divisions, which overlap when nothing comes between.
+    std::array<double, numTuned> tunings {};
+
+    for (size_t i = 0; i < numTuned; ++i)
+    {
+        if (which[i])
+        {
+            const auto& octave =
+                i < bandSmoothers.size() ? bandSmoothers[i].octave : cornerSmoothers[i - bandSmoothers.size()];
+            tunings[i] = SectionDesign::tuning (std::exp2 (octave.getValue()), sampleRate);
+        }
+    }
+
+    for (size_t band = 0; band < bandSmoothers.size(); ++band)
+        if (which[band])
+            redesignBand (band, tunings[band]);
+
+    for (size_t cut = 0; cut < cornerSmoothers.size(); ++cut)
+        if (which[bandSmoothers.size() + cut])
+            redesignCut (cut, tunings[bandSmoothers.size() + cut]);
+}
+
+void EqEngine::redesignBand (size_t band, double g) noexcept
 {
     const auto& smoothers = bandSmoothers[band];
     const auto stage = (size_t) firstBandStage + band;
-    const auto bell = SectionDesign::bell (std::exp2 (smoothers.octave.getValue()), smoothers.gainDb.getValue(),
-                                           std::exp2 (smoothers.logQ.getValue()), sampleRate);
+    const auto bell =
+        SectionDesign::bellAtTuning (g, smoothers.gainDb.getValue(), std::exp2 (smoothers.logQ.getValue()));
     auto design = designInUse (stage, bell, matchedAmount.getValue());
 
     // A band at 0 dB rests: tuned to 0 Hz, its filter holds still, whatever comes in. Leaving rest, it starts
@@ -292,9 +318,8 @@ void EqEngine::redesignBand (size_t band) noexcept
     setStageDesign (stage, design);
 }
 
-void EqEngine::redesignCut (size_t cut) noexcept
+void EqEngine::redesignCut (size_t cut, double g) noexcept
 {
-    const auto g = SectionDesign::tuning (std::exp2 (cornerSmoothers[cut].getValue()), sampleRate);
     const auto& shape = cascades[cut].getShape();
     const auto first = cut == 0 ? (size_t) 0 : (size_t) firstLowPassStage;
 
@@ -368,25 +393,26 @@ void EqEngine::stepControl() noexcept
     const auto matchedBefore = matchedAmount.getValue();
     const auto rematched = matchedAmount.step (targets.matched) != matchedBefore;
 
+    Tuned moved {};
+
     for (size_t band = 0; band < bandSmoothers.size(); ++band)
     {
         auto& smoothers = bandSmoothers[band];
-        const auto moved = [&] (ParameterSmoother& smoother, double target) {
+        const auto stepped = [&] (ParameterSmoother& smoother, double target) {
             const auto before = smoother.getValue();
             return smoother.step (target) != before;
         };
 
-        const auto octaveMoved = moved (smoothers.octave, targets.bandOctave[band]);
-        const auto gainMoved = moved (smoothers.gainDb, targets.bandGainDb[band]);
-        const auto qMoved = moved (smoothers.logQ, targets.bandLogQ[band]);
-
-        if (octaveMoved || gainMoved || qMoved || rematched)
-            redesignBand (band);
+        const auto octaveMoved = stepped (smoothers.octave, targets.bandOctave[band]);
+        const auto gainMoved = stepped (smoothers.gainDb, targets.bandGainDb[band]);
+        const auto qMoved = stepped (smoothers.logQ, targets.bandLogQ[band]);
+        moved[band] = octaveMoved || gainMoved || qMoved || rematched;
     }
 
     for (size_t cut = 0; cut < cascades.size(); ++cut)
-        if (stepCut (cut) || rematched)
-            redesignCut (cut);
+        moved[EqSettings::numBands + cut] = stepCut (cut) || rematched;
+
+    redesign (moved);
 
     outputGainDb.step (targets.outputGainDb);
     updateKernelGain();

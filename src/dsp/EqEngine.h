@@ -121,8 +121,12 @@ private:
     void jumpToTargets() noexcept;
     void stepControl() noexcept;
     bool isAtRest() const noexcept;
-    void redesignBand (size_t band) noexcept;
-    void redesignCut (size_t cut) noexcept;
+    /** Whether each band, then each cut, is to be designed again. */
+    static constexpr size_t numTuned = EqSettings::numBands + 2;
+    using Tuned = std::array<bool, numTuned>;
+    void redesign (const Tuned& which) noexcept;
+    void redesignBand (size_t band, double g) noexcept;
+    void redesignCut (size_t cut, double g) noexcept;
     /** The design heard at a stage: the bilinear one, cross-faded by `matched` (0..1) towards its matched
         variant where the kernel runs that at the stage. Inlined, as setStageDesign is: each is handed a
         design its caller has just written field by field, which a call would read back through memory, a

@@ -431,8 +431,9 @@ __attribute__ ((always_inline)) inline void runInOnePass (LaneKernel::Bank& bank
         bank, Pass<float, float> { left, right, left, right, numSamples, position, true });
 }
 
-/** Two doubles per vector cannot keep enough of the chain in SSE2's sixteen registers: the chain runs in two
-    passes, stages [0, split) and [split, 11), through a buffer on the stack. */
+/** Two doubles per vector cannot keep enough of the chain in SSE2's sixteen registers (nor four a chain with
+    many stages moving): the chain runs in two passes, stages [0, split) and [split, 11), through a buffer on
+    the stack. */
 template <int width, bool moving, bool bellsMixLow, int split>
 __attribute__ ((always_inline)) inline void runInTwoPasses (LaneKernel::Bank& bank, float* left, float* right,
                                                             int numSamples, int position)
@@ -517,9 +518,32 @@ void runPortable (LaneKernel::Bank& bank, float* left, float* right, int numSamp
 }
 
 #if TALVEN_WIDE_KERNELS
+/** How many vectors of four lanes have a stage that moves. */
+int movingQuads (const LaneKernel::Bank& bank) noexcept
+{
+    auto count = 0;
+
+    for (int stage = 0; stage < LaneKernel::numStages; stage += 2)
+        count += (bank.movingCoefficients[stage] | bank.movingCoefficients[stage + 1]) != 0 ? 1 : 0;
+
+    return count;
+}
+
 __attribute__ ((target ("avx2,fma"))) void runAvx2 (LaneKernel::Bank& bank, float* left, float* right, int numSamples,
                                                     int position, bool moving, bool bellsMixLow)
 {
+    // Sixteen registers hold the resting chain with a few of its coefficients in memory, but not the lines of
+    // many moving stages as well: the spills would cost more than a second pass.
+    if (moving && movingQuads (bank) > 2)
+    {
+        if (bellsMixLow)
+            runInTwoPasses<4, true, true, 6> (bank, left, right, numSamples, position);
+        else
+            runInTwoPasses<4, true, false, 6> (bank, left, right, numSamples, position);
+
+        return;
+    }
+
     withChoices (
         moving, bellsMixLow, [&](auto m, auto b) __attribute__ ((always_inline)) {
             runInOnePass<4, decltype (m)::value, decltype (b)::value> (bank, left, right, numSamples, position);

@@ -163,12 +163,17 @@ double SectionDesign::tuning (double frequency, double sampleRate) noexcept
 
 SectionDesign SectionDesign::bell (double frequency, double gainDb, double q, double sampleRate) noexcept
 {
+    return bellAtTuning (tuning (frequency, sampleRate), gainDb, q);
+}
+
+SectionDesign SectionDesign::bellAtTuning (double g, double gainDb, double q) noexcept
+{
     // (s² + s·A/Q + 1) / (s² + s/(A·Q) + 1) = 1 + (A² - 1)·k·s / (s² + k·s + 1) with k = 1/(A·Q).
     // A = 10^(gain / 40), through the cheaper exp2.
     constexpr auto log2Of10 = 3.32192809488736234787;
     const auto a = std::exp2 (gainDb * (log2Of10 / 40.0));
     const auto k = 1.0 / (a * q);
-    return { tuning (frequency, sampleRate), k, 1.0, (a * a - 1.0) * k, 0.0 };
+    return { g, k, 1.0, (a * a - 1.0) * k, 0.0 };
 }
 
 SectionDesign SectionDesign::firstOrderCut (bool isHighPass, double corner, double sampleRate) noexcept

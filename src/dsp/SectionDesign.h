@@ -32,6 +32,9 @@ struct SectionDesign
     /** The cookbook peaking filter at frequency (already limited) as input plus weighted band-pass. */
     static SectionDesign bell (double frequency, double gainDb, double q, double sampleRate) noexcept;
 
+    /** The same bell at a tuning already worked out (see tuning). */
+    static SectionDesign bellAtTuning (double g, double gainDb, double q) noexcept;
+
     /** First-order high- or low-pass at the corner. */
     static SectionDesign firstOrderCut (bool isHighPass, double corner, double sampleRate) noexcept;
 

@@ -29,9 +29,10 @@ struct Move
 {
     const char* name;
     double g0, k0, g1, k1;
+    bool everyStage = false; // else only the band stages move
 };
 
-/** White noise through a kernel whose band stages move from one section to another in one move of 64 samples,
+/** White noise through a kernel whose band stages (or all) move from one section to another in one move of 64 samples,
     run in uneven pieces, then held; both channels. */
 std::vector<float> runMove (LaneKernel::Instructions instructions, const Move& move)
 {
@@ -41,9 +42,9 @@ std::vector<float> runMove (LaneKernel::Instructions instructions, const Move& m
 
     for (int stage = 0; stage < LaneKernel::numStages; ++stage)
     {
-        const auto isBand = stage >= LaneKernel::endOfFullyMixedStages;
-        setSection (from[stage], isBand ? move.g0 : 0.0, isBand ? move.k0 : 2.0, isBand ? 1.0 : 0.0, 0.0);
-        setSection (to[stage], isBand ? move.g1 : 0.0, isBand ? move.k1 : 2.0, isBand ? -0.5 : 0.0, 0.0);
+        const auto moves = move.everyStage || stage >= LaneKernel::endOfFullyMixedStages;
+        setSection (from[stage], moves ? move.g0 : 0.0, moves ? move.k0 : 2.0, moves ? 1.0 : 0.0, 0.0);
+        setSection (to[stage], moves ? move.g1 : 0.0, moves ? move.k1 : 2.0, moves ? -0.5 : 0.0, 0.0);
         kernel.setStage (stage, from[stage]);
     }
 
@@ -76,6 +77,8 @@ TEST (LaneKernel, MovesStayStableAndAgreeOnEveryInstructionSet)
         { "tuning from 0.1 % to 48 % of the sample rate", 0.00314, 10.0, 15.9, 0.1 },
         { "damping 0.1 to 20 at 48 % of the sample rate", 15.9, 0.1, 15.9, 20.0 },
         { "damping 20 to 0.1 at 48 % of the sample rate", 15.9, 20.0, 15.9, 0.1 },
+        // Every stage at once: the paths that run many moving stages apart from a few.
+        { "every stage's tuning from 1 % to 10 % of the sample rate", 0.0314, 1.0, 0.325, 0.5, true },
     };
 
     for (const auto& move : moves)
