@@ -32,17 +32,21 @@ double ParameterSmoother::step (double target) noexcept
         stepsHeld = 0;
     }
 
-    // Running sums: what leaves the window goes out as what enters comes in.
+    // Running sums: what leaves the window goes out as what enters comes in. Kept in locals until the end, so
+    // that no sum waits on its own store (the windows' stores might alias the members, as far as the compiler
+    // knows).
     auto& oldestTarget = targets[(size_t) position];
-    targetSum += target - oldestTarget;
+    const auto newTargetSum = targetSum + (target - oldestTarget);
     oldestTarget = target;
-    const auto average = targetSum * perLength;
+    const auto average = newTargetSum * perLength;
 
     auto& oldestAverage = averages[(size_t) position];
-    averageSum += average - oldestAverage;
+    const auto newAverageSum = averageSum + (average - oldestAverage);
     oldestAverage = average;
+    targetSum = newTargetSum;
+    averageSum = newAverageSum;
     position = position + 1 < length ? position + 1 : 0;
-    value = averageSum * perLength;
+    value = newAverageSum * perLength;
 
     // Held long enough to fill both windows: land exactly, and clear what rounding the sums gathered.
     if (isAtRest())
