@@ -644,9 +644,13 @@ void LaneKernel::reset() noexcept
 
 void LaneKernel::setStage (int stage, const StageCoefficients& values) noexcept
 {
+    // Unrolled, each value is read once for both lanes (a loop over the lanes would read it again, as the
+    // stores might alias it).
+    const auto lane = 2 * stage;
+
+#pragma GCC unroll 8
     for (int k = 0; k < numCoefficients; ++k)
-        for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
-            bank.coefficients[k][lane] = values[k];
+        bank.coefficients[k][lane] = bank.coefficients[k][lane + 1] = values[k];
 }
 
 void LaneKernel::setGain (double gain) noexcept
