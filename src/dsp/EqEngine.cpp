@@ -223,6 +223,8 @@ void EqEngine::jumpToTargets() noexcept
     for (int stage = 0; stage < numStages; ++stage)
         kernel.setStage (stage, kernelValues[stage]);
 
+    stagesChanged = 0;
+
     kernel.setGain (kernelGain);
 }
 
@@ -266,6 +268,7 @@ void EqEngine::setStageDesign (size_t stage, const SectionDesign& design) noexce
     }
 
     toKernel (run, kernelValues[stage]);
+    stagesChanged |= 1u << stage;
 }
 
 void EqEngine::updateKernelGain() noexcept
@@ -334,7 +337,10 @@ void EqEngine::redesignCut (size_t cut, double g) noexcept
         setStageDesign (stage, designInUse (stage, design, matchedAmount.getValue()));
 
         if (unheard)
+        {
             kernel.setStage ((int) stage, kernelValues[stage]);
+            stagesChanged &= ~(1u << stage);
+        }
     }
 }
 
@@ -417,7 +423,8 @@ void EqEngine::stepControl() noexcept
     outputGainDb.step (targets.outputGainDb);
     updateKernelGain();
     targetsPending = false;
-    kernel.move (kernelValues, kernelGain, controlStep);
+    kernel.move (kernelValues, kernelGain, controlStep, stagesChanged);
+    stagesChanged = 0;
 }
 
 //==============================================================================

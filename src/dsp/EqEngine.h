@@ -158,6 +158,7 @@ private:
     LaneKernel::StageCoefficients kernelValues[numStages] {};
     std::array<double, numStages> inputMixesInGain {};
     double kernelGain = 1.0;
+    unsigned int stagesChanged = 0; // a bit for each stage given new kernel values since the last move
 
     mutable Designs designsOfSettings;
     mutable bool designsOfSettingsStale = true;

@@ -73,6 +73,13 @@ bool keepsStableOnLines (double gdFrom, double cFrom, double gdTo, double cTo) n
     const auto margin = 1.0 - std::max (gdFrom * cFrom, gdTo * cTo);
     return bow <= margin / 2.0;
 }
+/** The value read by a load of its own: the compiler may not merge it with its neighbour's into one wider
+    load, which would wait for the two narrower stores that just wrote them to reach the cache. */
+inline double readAlone (const double& value) noexcept
+{
+    return *static_cast<const volatile double*> (&value);
+}
+
 constexpr unsigned int mixBits =
     (1u << LaneKernel::inputMix) | (1u << LaneKernel::bandMix) | (1u << LaneKernel::lowMix);
 
@@ -658,7 +665,8 @@ void LaneKernel::setGain (double gain) noexcept
     bank.gain = gain;
 }
 
-void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain, int numSamples) noexcept
+void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain, int numSamples,
+                       unsigned int changed) noexcept
 {
     moveLength = numSamples;
     moveProgress = 0;
@@ -671,22 +679,39 @@ void LaneKernel::move (const StageCoefficients (&values)[numStages], double gain
     for (int stage = 0; stage < numStages; ++stage)
     {
         const auto lane = 2 * stage;
-        const auto& to = values[stage];
-        const auto gdFrom = bank.coefficients[normalisedTuning][lane], cFrom = bank.coefficients[damping][lane];
 
-        // Unrolled, each coefficient's bit is a constant rather than a shift by the loop's count. A move is
-        // bound by its stores: a coefficient that stays where it rests is left as it is.
+        if ((changed & (1u << stage)) == 0)
+        {
+            // Held where the last move left it.
+            if (bank.movingCoefficients[stage] != 0)
+                for (auto& slopes : bank.slopes)
+                    slopes[lane] = slopes[lane + 1] = 0.0;
+
+            continue;
+        }
+
+        // The values are read one at a time, before anything is stored: read two at a time, they would wait on
+        // the two stores that just wrote them; read after a store, again for each lane (they might alias).
+        double to[numCoefficients];
+
+#pragma GCC unroll 8
+        for (int k = 0; k < numCoefficients; ++k)
+            to[k] = readAlone (values[stage][k]);
+
+        const auto gdFrom = bank.coefficients[normalisedTuning][lane], cFrom = bank.coefficients[damping][lane];
+        unsigned int bits = 0;
+
+        // Unrolled, each coefficient's bit is a constant rather than a shift by the loop's count.
 #pragma GCC unroll 8
         for (int k = 0; k < numCoefficients; ++k)
         {
-            if (to[k] == bank.coefficients[k][lane] && bank.slopes[k][lane] == 0.0)
-                continue;
-
             const auto slope = (to[k] - bank.coefficients[k][lane]) * perSample;
-            moving[stage] |= slope != 0.0 ? 1u << k : 0u;
+            bits |= slope != 0.0 ? 1u << k : 0u;
             bank.slopes[k][lane] = bank.slopes[k][lane + 1] = slope;
             bank.coefficients[k][lane] = bank.coefficients[k][lane + 1] = to[k];
         }
+
+        moving[stage] = bits;
 
         refines = refines
                   || ((moving[stage] & shapeBits) != 0

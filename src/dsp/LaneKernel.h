@@ -102,8 +102,10 @@ public:
     void setGain (double gain) noexcept;
 
     /** Starts a move of every stage to its values and of the gain to its own over numSamples samples, from
-        where the previous move ended; run() must not be asked for more samples than the move has left. */
-    void move (const StageCoefficients (&values)[numStages], double gain, int numSamples) noexcept;
+        where the previous move ended; run() must not be asked for more samples than the move has left. Only
+        the stages with a bit in `changed` take new values: the others stay where they are. */
+    void move (const StageCoefficients (&values)[numStages], double gain, int numSamples,
+               unsigned int changed = (1u << numStages) - 1) noexcept;
     /** Samples left in the present move (0 when nothing moves). */
     int samplesLeftInMove() const noexcept { return moveLength - moveProgress; }
 
