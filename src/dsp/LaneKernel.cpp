@@ -73,6 +73,7 @@ bool keepsStableOnLines (double gdFrom, double cFrom, double gdTo, double cTo) n
     const auto margin = 1.0 - std::max (gdFrom * cFrom, gdTo * cTo);
     return bow <= margin / 2.0;
 }
+
 /** The value read by a load of its own: the compiler may not merge it with its neighbour's into one wider
     load, which would wait for the two narrower stores that just wrote them to reach the cache. */
 inline double readAlone (const double& value) noexcept
