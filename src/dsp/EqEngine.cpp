@@ -19,6 +19,9 @@ double limitQ (float q) noexcept
     return std::max ((double) q, 0.01);
 }
 
+/** A cut out of hearing: named, so that choosing between it and a cut's shape copies neither. */
+constexpr CascadeShape::Sections outOfHearing {};
+
 /** Whether the kernel holds a stage's input mix at 1 (the mix is then carried by the output gain). */
 bool keepsInputWhole (size_t stage) noexcept
 {
@@ -366,7 +369,7 @@ bool EqEngine::stepCut (size_t cut) noexcept
             corner.reset (target, smoothingSteps);
 
         cornerJumping[cut] = cornerJumping[cut] || std::abs (target - corner.getValue()) > 1.0;
-        cascade.setTarget (cornerJumping[cut] ? CascadeShape::Sections {} : targets.cascades[cut]);
+        cascade.setTarget (cornerJumping[cut] ? outOfHearing : targets.cascades[cut]);
     }
 
     // Faded out, the sections glide to the new corner unheard and settle there before the cut comes back.
