@@ -276,7 +276,15 @@ void EqEngine::setStageDesign (size_t stage, const SectionDesign& design) noexce
 
 void EqEngine::updateKernelGain() noexcept
 {
-    kernelGain = juce::Decibels::decibelsToGain (outputGainDb.getValue());
+    // The power of ten is worked out again only when the smoothed gain has moved: while bands and corners
+    // move, it mostly stays where it is.
+    if (outputGainDb.getValue() != gainDbInKernel)
+    {
+        gainDbInKernel = outputGainDb.getValue();
+        outputGainFactor = juce::Decibels::decibelsToGain (gainDbInKernel);
+    }
+
+    kernelGain = outputGainFactor;
 
     for (const auto mix : inputMixesInGain)
         kernelGain *= mix;

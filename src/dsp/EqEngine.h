@@ -157,7 +157,7 @@ private:
     Designs designs;
     LaneKernel::StageCoefficients kernelValues[numStages] {};
     std::array<double, numStages> inputMixesInGain {};
-    double kernelGain = 1.0;
+    double kernelGain = 1.0, gainDbInKernel = 0.0, outputGainFactor = 1.0;
     unsigned int stagesChanged = 0; // a bit for each stage given new kernel values since the last move
 
     mutable Designs designsOfSettings;
