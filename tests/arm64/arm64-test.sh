@@ -30,8 +30,11 @@ flock "$build_lock" cmake --build "$build" --target talven_tests_dsp talven_test
 # of their test program, which only the kernel's binfmt_misc could hand to qemu, and CI's containers have
 # none. The processor's own suite (plugin) measures sines through it at length, which qemu, computing
 # in software floating point some fifty times slower, would take most of an hour over; the engine's
-# cases here run the portable path arm64 uses.
+# cases here run the portable path arm64 uses. qemu-user once left a hosted LV2 case with a thread spinning
+# at full load for eleven minutes (the case passes in about a second, as it did in every run before and
+# since): under the emulator a case gets ten minutes and a second try; the native passes get neither.
 "${screen[@]}" ctest --test-dir "$build" --output-on-failure -L '^(dsp|core|presets|host)$' \
+    --timeout 600 --repeat until-pass:2 \
     -E '^(host_ardour_.*|presets\.UserPresetStoreTest\.(aSaveWhileAnotherProcessHoldsTheFolderSaysSo|twoProcessesSavingAtOnceLoseNothing))$'
 
 echo "== The test signal through \"Vocal\": arm64 against x86-64"
